@@ -72,7 +72,7 @@ void BM_FileTransfer(benchmark::State& state) {
     sender.OnSend();
     const bool done = net.RunUntil([&net, &sender] {
       return !sender.IsSending() && !sender.IsFinishing() && sender.GetState() == CSendFileLogic::StateIdle &&
-             !net.b.view.IsReceiving();
+             !net.b.receiver.IsReceiving();
     });
     if (!done || net.b.view.GetTransfer().m_nTotalRxFiles == 0) {
       state.SkipWithError("the transfer did not finish");

@@ -88,7 +88,7 @@ CTransferStation::CTransferStation(DeviceModel model)
       flash(frame, flashHost),
       m_collector(std::make_unique<CCollector>(view)) {
   view.SetMainFrame(&frame);
-  view.SetDelay([](DWORD ms) {
+  receiver.SetDelay([](DWORD ms) {
     if (NvClockIsManual()) {
       NvClockAdvance(ms);
     } else {

@@ -21,7 +21,7 @@
 #include "fakemodem/FakeModem.h"
 #include "fakemodem/ModemLink.h"
 #include "model/MainFrame.h"
-#include "transfer/DataTransferView.h"
+#include "transfer/DataTransferReceiver.h"
 #include "transfer/FirmwareFlash.h"
 #include "transfer/SendFileLogic.h"
 #include "transfer/SendMessageLogic.h"
@@ -163,7 +163,8 @@ class CTransferStation {
 
   CFakeModem modem;
   CStationFrame frame;
-  CDataTransferView view;
+  CZerovidView view;
+  CDataTransferReceiver receiver{view};
   CManualDialogHost sendFileHost;
   CManualDialogHost sendMessageHost;
   CManualDialogHost flashHost;

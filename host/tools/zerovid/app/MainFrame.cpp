@@ -338,28 +338,39 @@ int CMainFrame::ConnectPort(int nPort) {
 
 // ---- panes and charts -------------------------------------------------------
 
-IInformationPane* CMainFrame::GetPane(FramePane pane) {
-  CMessageBar* bar = nullptr;
+CMessageBar& CMainFrame::PaneBar(FramePane pane) {
   switch (pane) {
-    case FramePane::Data: bar = &m_wndDataBar; break;
-    case FramePane::Statistics: bar = &m_wndStatisticsBar; break;
-    case FramePane::ElementaryStream: bar = &m_wndElementaryStreamBar; break;
-    case FramePane::ChannelInfo: bar = &m_wndChannelInfoBar; break;
-    case FramePane::NetworkInfo: bar = &m_wndNetworkInfoBar; break;
-    case FramePane::TransferInfo: bar = &m_wndTransferBar; break;
-    case FramePane::PhyPib: bar = &m_wndPhyPibBar; break;
-    case FramePane::MacPib: bar = &m_wndMacPibBar; break;
-    case FramePane::SystemInfo: bar = &m_wndSystemInfoBar; break;
-    case FramePane::PidMapping: bar = &m_wndPidMappingBar; break;
+    case FramePane::Data: return m_wndDataBar;
+    case FramePane::Statistics: return m_wndStatisticsBar;
+    case FramePane::ElementaryStream: return m_wndElementaryStreamBar;
+    case FramePane::ChannelInfo: return m_wndChannelInfoBar;
+    case FramePane::NetworkInfo: return m_wndNetworkInfoBar;
+    case FramePane::TransferInfo: return m_wndTransferBar;
+    case FramePane::PhyPib: return m_wndPhyPibBar;
+    case FramePane::MacPib: return m_wndMacPibBar;
+    case FramePane::SystemInfo: return m_wndSystemInfoBar;
+    case FramePane::PidMapping: break;
   }
-  return bar != nullptr && bar->GetSafeHwnd() ? bar : nullptr;
+  return m_wndPidMappingBar;
+}
+
+CChartBar& CMainFrame::ChartPane(FrameChartBar bar) {
+  switch (bar) {
+    case FrameChartBar::Per: return m_wndPerBar;
+    case FrameChartBar::Ber: return m_wndBerBar;
+    case FrameChartBar::Power: break;
+  }
+  return m_wndPowerBar;
+}
+
+IInformationPane* CMainFrame::GetPane(FramePane pane) {
+  CMessageBar& bar = PaneBar(pane);
+  return bar.GetSafeHwnd() ? &bar : nullptr;
 }
 
 IChartFeed* CMainFrame::GetChartBar(FrameChartBar which) {
-  CChartBar* bar = which == FrameChartBar::Per   ? &m_wndPerBar
-                   : which == FrameChartBar::Ber ? &m_wndBerBar
-                                                 : &m_wndPowerBar;
-  return bar->GetSafeHwnd() ? bar : nullptr;
+  CChartBar& bar = ChartPane(which);
+  return bar.GetSafeHwnd() ? &bar : nullptr;
 }
 
 void CMainFrame::InitStatisticsPane() {
@@ -798,7 +809,7 @@ void CMainFrame::OpenCustomize() {
 }
 
 void CMainFrame::AbortReceive() {
-  if (CMainView* view = GetMainView()) view->AbortReceive();
+  if (CMainView* view = GetMainView()) view->Receiver().AbortReceive();
 }
 
 // ---- messages and commands ----------------------------------------------------
@@ -872,13 +883,11 @@ void CMainFrame::RelayoutStandardToolbar() {
 }
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
-  // Timer 1, which the legacy set-ups arm, has no refresh of its own; the
-  // other three ask for the selected legacy information. Any other id is
-  // nobody's.
+  // The refresh timer and any id that is nobody's change nothing.
   switch (nIDEvent) {
-    case 2: m_requests.RequestChannelInfo(TRUE); break;
-    case 3: m_requests.RequestNetworkInfo(TRUE); break;
-    case 4: m_requests.RequestSidbInfo(TRUE); break;
+    case kChannelInfoTimer: m_requests.RequestChannelInfo(TRUE); break;
+    case kNetworkInfoTimer: m_requests.RequestNetworkInfo(TRUE); break;
+    case kSidbInfoTimer: m_requests.RequestSidbInfo(TRUE); break;
     default: break;
   }
 }

@@ -59,6 +59,14 @@ class CMainFrame : public CKitFrameWnd,
                    public IDocumentFrame {
   DECLARE_DYNCREATE(CMainFrame)
  public:
+  // The frame's timers. The legacy set-ups arm the refresh timer, whose
+  // tick has no refresh of its own; the other three ask for the selected
+  // legacy information, and nothing arms them.
+  static constexpr UINT_PTR kRefreshTimer = 1;
+  static constexpr UINT_PTR kChannelInfoTimer = 2;
+  static constexpr UINT_PTR kNetworkInfoTimer = 3;
+  static constexpr UINT_PTR kSidbInfoTimer = 4;
+
   CMainFrame();
   ~CMainFrame() override;
 
@@ -124,6 +132,11 @@ class CMainFrame : public CKitFrameWnd,
   // The start-up requests.
   void RequestEstimationPeriods() { m_requests.RequestEstimationPeriods(); }
 
+  // The information panes and chart bars as the frame's windows (created
+  // by OnCreate); GetPane and GetChartBar answer only those that exist.
+  CMessageBar& PaneBar(FramePane pane);
+  CChartBar& ChartPane(FrameChartBar bar);
+
   // IMainFrame.
   DeviceState& GetDeviceState() override { return m_device; }
   IInformationPane* GetPane(FramePane pane) override;
@@ -176,8 +189,8 @@ class CMainFrame : public CKitFrameWnd,
   void RunPortSetup() override;
   bool HasView() override { return GetMainView() != nullptr; }
   void AbortReceive() override;
-  void SetRefreshTimer(UINT nElapse) override { SetTimer(1, nElapse, nullptr); }
-  void KillRefreshTimer() override { KillTimer(1); }
+  void SetRefreshTimer(UINT nElapse) override { SetTimer(kRefreshTimer, nElapse, nullptr); }
+  void KillRefreshTimer() override { KillTimer(kRefreshTimer); }
   // The framework's customize sheet, modeless, its commands read from the
   // frame's menus.
   void OpenCustomize() override;
@@ -213,10 +226,14 @@ class CMainFrame : public CKitFrameWnd,
   CKitMenuBar m_wndMenuBar;
   CKitStatusBar m_wndStatusBar;
   CKitToolBar m_wndStdToolBar;
+
+ private:
+  // Reached through ChartPane and PaneBar.
   CChartBar m_wndPerBar, m_wndBerBar, m_wndPowerBar;
   CMessageBar m_wndDataBar, m_wndStatisticsBar, m_wndElementaryStreamBar, m_wndChannelInfoBar, m_wndNetworkInfoBar,
       m_wndTransferBar, m_wndPhyPibBar, m_wndMacPibBar, m_wndSystemInfoBar, m_wndPidMappingBar;
 
+ public:
   CSendFileDlg m_dlgSendFile;
   CPhyParamsDlg m_dlgPhyParams;
   CMACSettings m_dlgMacSettings;

@@ -1,18 +1,20 @@
 // The main view's window: the status chart (RSSI and SNR over time) that
 // fills the client area, over the receive code and the data layer, through
 // which every message of the modem reaches the frame's panes and charts.
+// The data layer's receiver reads the view's DATA_TRANSFER payloads.
 // Created by the document template inside the main frame.
 #pragma once
 
 #include <mfc.h>
 
 #include "charts/MyChart.h"
-#include "transfer/DataTransferView.h"
+#include "model/ZerovidView.h"
+#include "transfer/DataTransferReceiver.h"
 
 class CQuibX;
 class CZerovidDoc;
 
-class CMainView : public CView, public CDataTransferView {
+class CMainView : public CView, public CZerovidView {
   DECLARE_DYNCREATE(CMainView)
  public:
   static constexpr UINT kChartId = 1;
@@ -22,6 +24,7 @@ class CMainView : public CView, public CDataTransferView {
 
   CZerovidDoc* GetDocument() const;
   CMyChart& GetStatusChart() { return m_wndChart; }
+  CDataTransferReceiver& Receiver() { return m_receiver; }
 
   // The packet control in the frame's host dialog; looked up when a port is
   // first connected, null before.
@@ -44,4 +47,5 @@ class CMainView : public CView, public CDataTransferView {
   DECLARE_MESSAGE_MAP()
 
   CMyChart m_wndChart;
+  CDataTransferReceiver m_receiver{*this};
 };

@@ -70,8 +70,6 @@ int CZerovidView::MessageBox(const std::string& text, UINT nType, LPCTSTR lpszCa
   return IDOK;
 }
 
-void CZerovidView::OnDataTransfer(std::span<const BYTE> /*payload*/) {}
-
 void CZerovidView::OnDevicePacket(SHORT nType, SHORT nTag, SHORT nLength, const VARIANT& varData) {
   // Only a one-dimensional byte array carries a message.
   if (varData.vt != (VT_ARRAY | VT_UI1) || varData.parray == nullptr) return;

@@ -31,6 +31,17 @@ constexpr UINT kSystemInfoWithSegmentLength = 62;
 // MAC PIB reply status that is not an error.
 constexpr WORD kMacPibStatusPartial = 0x2042;
 
+// What the dispatcher hands every DATA_TRANSFER payload to: the data
+// layer's receiving side.
+class IDataTransferReader {
+ public:
+  // The payload after the CRC words, valid during the call only.
+  virtual void OnDataTransfer(std::span<const BYTE> payload) = 0;
+
+ protected:
+  ~IDataTransferReader() = default;
+};
+
 class CZerovidView {
  public:
   CZerovidView();
@@ -66,8 +77,13 @@ class CZerovidView {
   // 1 when parsed, 0 on an error status.
   int OnPhyPibReply(UINT nLength, std::span<const BYTE> data);
   int OnMacPibReply(UINT nLength, std::span<const BYTE> data);
-  // A received DATA_TRANSFER payload. The data layer takes it over.
-  virtual void OnDataTransfer(std::span<const BYTE> payload);
+  // A received DATA_TRANSFER payload: to the data layer's reader, which
+  // sets itself while it exists (none: the payload goes nowhere).
+  void OnDataTransfer(std::span<const BYTE> payload) {
+    if (m_pDataTransferReader != nullptr) m_pDataTransferReader->OnDataTransfer(payload);
+  }
+  void SetDataTransferReader(IDataTransferReader* pReader) { m_pDataTransferReader = pReader; }
+  IDataTransferReader* GetDataTransferReader() const { return m_pDataTransferReader; }
   void OnLlReset() {}
 
   // Broadcast receiver replies, each a record of nLength bytes, into the
@@ -103,21 +119,6 @@ class CZerovidView {
   // match, since the view was made.
   DWORD GetBadCrcReplies() const { return m_nBadCrcReplies; }
 
-  // Pane pointers, filled by AttachPanes.
-  IInformationPane* m_pDataPane = nullptr;
-  IInformationPane* m_pStatisticsPane = nullptr;
-  IInformationPane* m_pElementaryStreamPane = nullptr;
-  IInformationPane* m_pChannelInfoPane = nullptr;
-  IInformationPane* m_pNetworkInfoPane = nullptr;
-  IInformationPane* m_pTransferInfoPane = nullptr;
-  IInformationPane* m_pPhyPibPane = nullptr;
-  IInformationPane* m_pMacPibPane = nullptr;
-  IInformationPane* m_pSystemInfoPane = nullptr;
-  IInformationPane* m_pPidMappingPane = nullptr;
-  IChartFeed* m_pPerChartBar = nullptr;
-  IChartFeed* m_pBerChartBar = nullptr;
-  IChartFeed* m_pPowerChartBar = nullptr;
-
  protected:
   // Indexes of m_anReportCounters.
   enum { kReportsReceived = 0, kReportsProcessed = 1, kChannelSyncMessages = 2 };
@@ -133,6 +134,7 @@ class CZerovidView {
 
   IMainFrame* m_pMainFrame = nullptr;
   IChartFeed* m_pStatusChart = nullptr;
+  IDataTransferReader* m_pDataTransferReader = nullptr;
 
   // System Information pane: the G3 lines exist.
   bool m_bG3SystemInfo = false;
@@ -149,4 +151,21 @@ class CZerovidView {
   DWORD m_nBadCrcReplies = 0;
 
   TransferStatus m_Transfer;
+
+ private:
+  // The frame's panes and chart bars, filled by AttachPanes; only the
+  // view's own handlers write to them.
+  IInformationPane* m_pDataPane = nullptr;
+  IInformationPane* m_pStatisticsPane = nullptr;
+  IInformationPane* m_pElementaryStreamPane = nullptr;
+  IInformationPane* m_pChannelInfoPane = nullptr;
+  IInformationPane* m_pNetworkInfoPane = nullptr;
+  IInformationPane* m_pTransferInfoPane = nullptr;
+  IInformationPane* m_pPhyPibPane = nullptr;
+  IInformationPane* m_pMacPibPane = nullptr;
+  IInformationPane* m_pSystemInfoPane = nullptr;
+  IInformationPane* m_pPidMappingPane = nullptr;
+  IChartFeed* m_pPerChartBar = nullptr;
+  IChartFeed* m_pBerChartBar = nullptr;
+  IChartFeed* m_pPowerChartBar = nullptr;
 };

@@ -1,12 +1,52 @@
 #include "settings/PhyParamsDialog.h"
 
 #include "model/Text.h"
+#include "settings/FormFields.h"
 #include "transfer/PhyParams.h"
 
 namespace {
 
 constexpr const char kReplyQuestion[] = "PHY Parameters received from the device, do you want to update the form?";
-constexpr int kSubBandIds[6] = {1204, 1205, 1206, 1207, 1208, 1209};
+using L = CPhyParamsLogic;
+using Tx = PhyTxFields;
+using Rx = PhyRxFields;
+
+// The transmit side of the form, once. A mask box is a list and an edit:
+// its position first, then its text (typed or the entry's).
+constexpr FormField<Tx> kTxFields[] = {
+    {L::IDC_TX_ROBO, FieldKind::Check, &Tx::robo},
+    {L::IDC_PRM, FieldKind::Check, &Tx::prm},
+    {L::IDC_MODULATION, FieldKind::Position, &Tx::modulation},
+    {L::IDC_FEC, FieldKind::Position, &Tx::fec},
+    {L::IDC_LEVEL, FieldKind::Position, &Tx::level},
+    {L::IDC_TX_TONE_MASK, FieldKind::Check, &Tx::toneMask},
+    {L::IDC_TX_MASK, FieldKind::Position, &Tx::maskPosition},
+    {L::IDC_TX_MASK, FieldKind::Text, &Tx::maskText},
+    {L::IDC_SUB_BAND_1, FieldKind::Checks, &Tx::subBands},
+    {L::IDC_SUB_BAND_SELECTION, FieldKind::Text, &Tx::selection},
+    {L::IDC_TX_TEST_MODE, FieldKind::Check, &Tx::testMode},
+    {L::IDC_SWEEP_MCS, FieldKind::Check, &Tx::sweepMcs},
+    {L::IDC_SWEEP_PPDU_LENGTH, FieldKind::Check, &Tx::sweepPpduLength},
+    {L::IDC_CONTINUOUS, FieldKind::Check, &Tx::continuous},
+    {L::IDC_PPDU_LENGTH, FieldKind::Number, &Tx::ppduLength},
+    {L::IDC_INTER_PPDU_TIME, FieldKind::Number, &Tx::interPpduTime},
+    {L::IDC_PPDU_COUNT, FieldKind::Number, &Tx::ppduCount},
+    {L::IDC_TX_PATTERN, FieldKind::Position, &Tx::pattern},
+    {L::IDC_TX_BYTE, FieldKind::Text, &Tx::patternByte},
+};
+
+// The receive side of the form, once.
+constexpr FormField<Rx> kRxFields[] = {
+    {L::IDC_RX_ROBO, FieldKind::Check, &Rx::robo},
+    {L::IDC_AGC, FieldKind::Check, &Rx::agc},
+    {L::IDC_GAIN, FieldKind::Number, &Rx::gain},
+    {L::IDC_RX_TONE_MASK, FieldKind::Check, &Rx::toneMask},
+    {L::IDC_RX_MASK, FieldKind::Position, &Rx::maskPosition},
+    {L::IDC_RX_MASK, FieldKind::Text, &Rx::maskText},
+    {L::IDC_RX_TEST_MODE, FieldKind::Check, &Rx::testMode},
+    {L::IDC_RX_PATTERN, FieldKind::Position, &Rx::pattern},
+    {L::IDC_RX_BYTE, FieldKind::Text, &Rx::patternByte},
+};
 
 }  // namespace
 
@@ -57,9 +97,9 @@ void CPhyParamsLogic::OnInitDialog() {
   }
   for (int id : {IDC_TX_ROBO, IDC_RX_ROBO, IDC_FEC}) m_controls.Enable(id, !g3);
   m_controls.Enable(IDC_PRM, g3 || m_nType != DeviceTypeTessel);
-  for (int id : kSubBandIds) {
-    m_controls.Show(id, flagsBand || (g3 && !selectionBand));
-    m_controls.Enable(id, flagsBand);
+  for (int i = 0; i < static_cast<int>(std::tuple_size_v<CheckRow>); ++i) {
+    m_controls.Show(IDC_SUB_BAND_1 + i, flagsBand || (g3 && !selectionBand));
+    m_controls.Enable(IDC_SUB_BAND_1 + i, flagsBand);
   }
   m_controls.Show(IDC_SUB_BAND_LABEL, selectionBand);
   m_controls.Show(IDC_SUB_BAND_SELECTION, selectionBand);
@@ -92,67 +132,14 @@ void CPhyParamsLogic::OnRefresh() {
 }
 
 void CPhyParamsLogic::ReadForm() {
-  auto number = [this](int id) { return ParseNumber(FirstLine(m_controls.GetText(id))); };
-  m_tx.robo = m_controls.GetCheck(IDC_TX_ROBO);
-  m_tx.prm = m_controls.GetCheck(IDC_PRM);
-  m_tx.modulation = m_controls.GetCurSel(IDC_MODULATION);
-  m_tx.fec = m_controls.GetCurSel(IDC_FEC);
-  m_tx.level = m_controls.GetCurSel(IDC_LEVEL);
-  m_tx.toneMask = m_controls.GetCheck(IDC_TX_TONE_MASK);
-  m_tx.maskText = m_controls.GetText(IDC_TX_MASK);
-  m_tx.maskPosition = m_controls.GetCurSel(IDC_TX_MASK);
-  for (size_t i = 0; i < 6; ++i) m_tx.subBands[i] = m_controls.GetCheck(kSubBandIds[i]);
-  m_tx.selection = m_controls.GetText(IDC_SUB_BAND_SELECTION);
-  m_tx.testMode = m_controls.GetCheck(IDC_TX_TEST_MODE);
-  m_tx.sweepMcs = m_controls.GetCheck(IDC_SWEEP_MCS);
-  m_tx.sweepPpduLength = m_controls.GetCheck(IDC_SWEEP_PPDU_LENGTH);
-  m_tx.continuous = m_controls.GetCheck(IDC_CONTINUOUS);
-  m_tx.ppduLength = number(IDC_PPDU_LENGTH);
-  m_tx.interPpduTime = number(IDC_INTER_PPDU_TIME);
-  m_tx.ppduCount = number(IDC_PPDU_COUNT);
-  m_tx.pattern = m_controls.GetCurSel(IDC_TX_PATTERN);
-  m_tx.patternByte = m_controls.GetText(IDC_TX_BYTE);
-  m_rx.robo = m_controls.GetCheck(IDC_RX_ROBO);
-  m_rx.agc = m_controls.GetCheck(IDC_AGC);
-  m_rx.gain = number(IDC_GAIN);
-  m_rx.toneMask = m_controls.GetCheck(IDC_RX_TONE_MASK);
-  m_rx.maskText = m_controls.GetText(IDC_RX_MASK);
-  m_rx.maskPosition = m_controls.GetCurSel(IDC_RX_MASK);
-  m_rx.testMode = m_controls.GetCheck(IDC_RX_TEST_MODE);
-  m_rx.pattern = m_controls.GetCurSel(IDC_RX_PATTERN);
-  m_rx.patternByte = m_controls.GetText(IDC_RX_BYTE);
+  ReadFormFields<PhyTxFields>(m_controls, kTxFields, m_tx);
+  ReadFormFields<PhyRxFields>(m_controls, kRxFields, m_rx);
 }
 
 void CPhyParamsLogic::ShowFields() {
-  auto number = [this](int id, DWORD value) { m_controls.SetText(id, FormatText("%u", value)); };
-  m_controls.SetCheck(IDC_TX_ROBO, m_tx.robo);
-  m_controls.SetCheck(IDC_PRM, m_tx.prm);
-  m_controls.SetCurSel(IDC_MODULATION, m_tx.modulation);
-  m_controls.SetCurSel(IDC_FEC, m_tx.fec);
-  m_controls.SetCurSel(IDC_LEVEL, m_tx.level);
-  m_controls.SetCheck(IDC_TX_TONE_MASK, m_tx.toneMask);
-  m_controls.SetCurSel(IDC_TX_MASK, m_tx.maskPosition);
-  m_controls.SetText(IDC_TX_MASK, m_tx.maskText);
-  for (size_t i = 0; i < 6; ++i) m_controls.SetCheck(kSubBandIds[i], m_tx.subBands[i]);
-  m_controls.SetText(IDC_SUB_BAND_SELECTION, m_tx.selection);
-  m_controls.SetCheck(IDC_TX_TEST_MODE, m_tx.testMode);
-  m_controls.SetCheck(IDC_SWEEP_MCS, m_tx.sweepMcs);
-  m_controls.SetCheck(IDC_SWEEP_PPDU_LENGTH, m_tx.sweepPpduLength);
-  m_controls.SetCheck(IDC_CONTINUOUS, m_tx.continuous);
-  number(IDC_PPDU_LENGTH, m_tx.ppduLength);
-  number(IDC_INTER_PPDU_TIME, m_tx.interPpduTime);
-  number(IDC_PPDU_COUNT, m_tx.ppduCount);
-  m_controls.SetCurSel(IDC_TX_PATTERN, m_tx.pattern);
-  m_controls.SetText(IDC_TX_BYTE, m_tx.patternByte);
-  m_controls.SetCheck(IDC_RX_ROBO, m_rx.robo);
-  m_controls.SetCheck(IDC_AGC, m_rx.agc);
-  number(IDC_GAIN, m_rx.gain);
-  m_controls.SetCheck(IDC_RX_TONE_MASK, m_rx.toneMask);
-  m_controls.SetCurSel(IDC_RX_MASK, m_rx.maskPosition);
-  m_controls.SetText(IDC_RX_MASK, m_rx.maskText);
-  m_controls.SetCheck(IDC_RX_TEST_MODE, m_rx.testMode);
-  m_controls.SetCurSel(IDC_RX_PATTERN, m_rx.pattern);
-  m_controls.SetText(IDC_RX_BYTE, m_rx.patternByte);
+  ShowFormFields<PhyTxFields>(m_controls, kTxFields, m_tx);
+  ShowFormFields<PhyRxFields>(m_controls, kRxFields, m_rx);
+  // The AGC limits the device reported, for reading only.
   m_controls.SetText(IDC_AGC_MIN, FormatText("%u", m_agc[0]));
   m_controls.SetText(IDC_AGC_MAX, FormatText("%u", m_agc[1]));
   m_controls.SetText(IDC_AGC_STEP, FormatText("%u", m_agc[2]));

@@ -22,7 +22,7 @@ struct PhyTxFields {
   int toneMask = 0;
   std::string maskText;
   int maskPosition = -1;
-  std::array<int, 6> subBands{};
+  std::array<int, 6> subBands{};  // the check boxes from IDC_SUB_BAND_1 on
   std::string selection;
   int testMode = 0;
   int sweepMcs = 0;

@@ -6,6 +6,7 @@
 
 #include "model/SystemInfoReply.h"
 #include "model/Text.h"
+#include "settings/FormFields.h"
 
 namespace {
 
@@ -72,6 +73,48 @@ bool IsOlderThanRevisionD(WORD revision) {
   const BYTE low = static_cast<BYTE>(revision);
   return revision == 0 || (low >= 'A' && low < 'D');
 }
+
+using F = SystemConfigFields;
+using L = CSystemConfigLogic;
+
+// Every editable field of the form, once. The rows with limits come in the
+// order Apply checks them.
+constexpr FormField<F> kFormFields[] = {
+    {L::IDC_DEVICE_MODE, FieldKind::Position, &F::deviceMode},
+    {L::IDC_RPY_FLOW_CONTROL, FieldKind::Check, &F::rpyFlowControl},
+    {L::IDC_AUTOMATIC_MODE, FieldKind::Check, &F::automaticMode},
+    {L::IDC_HOST_PORT, FieldKind::Position, &F::hostPort, "DataPort"},
+    {L::IDC_DIAG_PORT, FieldKind::Position, &F::diagPort, "DiagPort"},
+    {L::IDC_SERIAL, FieldKind::Text, &F::serial, "Serial"},
+    {L::IDC_SERIAL_LENGTH, FieldKind::Number, &F::serialLength, nullptr, 0, RangeCheck::Always, 0, 16},
+    {L::IDC_EUI, FieldKind::Text, &F::eui, "EUI"},
+    {L::IDC_PHY_MODE, FieldKind::Position, &F::phyMode, "Mode"},
+    {L::IDC_DEFAULT_ARQ, FieldKind::Check, &F::arq, "MacDfltARQ"},
+    {L::IDC_DEFAULT_PAC, FieldKind::Check, &F::pac, "MacDfltPAC"},
+    {L::IDC_IPV6, FieldKind::Check, &F::ipv6, "IPv6"},
+    {L::IDC_CONTROL_PORT, FieldKind::Number, &F::controlPort, "ControlPort", 8099, RangeCheck::WhileEnabled, 1024,
+     65535},
+    {L::IDC_RX_MAX_HOLD_PPDU, FieldKind::Number, &F::rxMaxHoldPpdu, "MacRxMaxHoldPpdu", 0, RangeCheck::Always, 1, 2},
+    // Enabled exactly while the device takes a segment length.
+    {L::IDC_SEGMENT_LENGTH, FieldKind::Number, &F::segmentLength, "MaxSegmentLen", 128, RangeCheck::WhileEnabled, 1,
+     256},
+    {L::IDC_MAX_CONN, FieldKind::Number, &F::maxConnections, "MacCmMaxConns", 0, RangeCheck::Always, 1, 4},
+    {L::IDC_MAX_CONN_QUEUE_LEN, FieldKind::Number, &F::maxConnQueueLength, "MacMaxConnQueueLen", 0,
+     RangeCheck::Always, 1, 4},
+    // One byte on the wire.
+    {L::IDC_SECURITY_PROFILE, FieldKind::Byte, &F::securityProfile, "MacDfltSecurityProfile"},
+    {L::IDC_ADDR_PREFIX, FieldKind::Text, &F::addressPrefix},
+    {L::IDC_SOURCE_ADDR, FieldKind::Text, &F::sourceAddress, "SourceAddress"},
+    {L::IDC_NETMASK, FieldKind::Text, &F::netmask, "Netmask"},
+    {L::IDC_GATEWAY, FieldKind::Text, &F::gateway, "Gateway"},
+    {L::IDC_SRC_LSAP, FieldKind::Number, &F::llcSourceLsap, "LLC_SrcLSAP"},
+    {L::IDC_DEST_LSAP, FieldKind::Number, &F::llcDestinationLsap, "LLC_DfltDestLSAP"},
+    {L::IDC_DEST_ADDR, FieldKind::Number, &F::llcDestinationAddress, "LLC_Dflt_Dest_Addr"},
+    {L::IDC_G3_ADDRESS_TYPE, FieldKind::Number, &F::g3AddressType},
+    {L::IDC_G3_LONG_ADDRESS, FieldKind::Text, &F::g3LongAddress},
+    {L::IDC_G3_PAN_ID, FieldKind::Number, &F::g3PanId},
+    {L::IDC_G3_SHORT_ADDRESS, FieldKind::Number, &F::g3ShortAddress},
+};
 
 }  // namespace
 
@@ -154,78 +197,14 @@ void CSystemConfigLogic::RequestSystemInfo() {
 }
 
 bool CSystemConfigLogic::ReadForm() {
-  SystemConfigFields& f = m_fields;
-  auto number = [this](int id) { return ParseNumber(FirstLine(m_controls.GetText(id))); };
-  f.deviceMode = m_controls.GetCurSel(IDC_DEVICE_MODE);
-  f.rpyFlowControl = m_controls.GetCheck(IDC_RPY_FLOW_CONTROL);
-  f.automaticMode = m_controls.GetCheck(IDC_AUTOMATIC_MODE);
-  f.hostPort = m_controls.GetCurSel(IDC_HOST_PORT);
-  f.diagPort = m_controls.GetCurSel(IDC_DIAG_PORT);
-  f.serial = m_controls.GetText(IDC_SERIAL);
-  f.serialLength = number(IDC_SERIAL_LENGTH);
-  f.eui = m_controls.GetText(IDC_EUI);
-  f.phyMode = m_controls.GetCurSel(IDC_PHY_MODE);
-  f.arq = m_controls.GetCheck(IDC_DEFAULT_ARQ);
-  f.pac = m_controls.GetCheck(IDC_DEFAULT_PAC);
-  f.rxMaxHoldPpdu = number(IDC_RX_MAX_HOLD_PPDU);
-  f.maxConnections = number(IDC_MAX_CONN);
-  f.maxConnQueueLength = number(IDC_MAX_CONN_QUEUE_LEN);
-  f.segmentLength = number(IDC_SEGMENT_LENGTH);
-  f.ipv6 = m_controls.GetCheck(IDC_IPV6);
-  f.controlPort = number(IDC_CONTROL_PORT);
-  f.addressPrefix = m_controls.GetText(IDC_ADDR_PREFIX);
-  f.sourceAddress = m_controls.GetText(IDC_SOURCE_ADDR);
-  f.netmask = m_controls.GetText(IDC_NETMASK);
-  f.gateway = m_controls.GetText(IDC_GATEWAY);
-  f.llcSourceLsap = number(IDC_SRC_LSAP);
-  f.llcDestinationLsap = number(IDC_DEST_LSAP);
-  f.llcDestinationAddress = number(IDC_DEST_ADDR);
-  f.g3AddressType = number(IDC_G3_ADDRESS_TYPE);
-  f.g3LongAddress = m_controls.GetText(IDC_G3_LONG_ADDRESS);
-  f.g3PanId = number(IDC_G3_PAN_ID);
-  f.g3ShortAddress = number(IDC_G3_SHORT_ADDRESS);
-  // The security profile is one byte on the wire.
-  const DWORD profile = number(IDC_SECURITY_PROFILE);
-  if (profile > 255) {
-    Refuse(EnterIntegerBetween(0, 255), MB_ICONEXCLAMATION, IDC_SECURITY_PROFILE);
-    return false;
-  }
-  f.securityProfile = profile;
-  return true;
+  const int refused = ReadFormFields<F>(m_controls, kFormFields, m_fields);
+  if (refused == 0) return true;
+  Refuse(EnterIntegerBetween(0, 255), MB_ICONEXCLAMATION, refused);
+  return false;
 }
 
 void CSystemConfigLogic::ShowFields() {
-  const SystemConfigFields& f = m_fields;
-  auto number = [this](int id, DWORD value) { m_controls.SetText(id, FormatText("%u", value)); };
-  m_controls.SetCurSel(IDC_DEVICE_MODE, f.deviceMode);
-  m_controls.SetCheck(IDC_RPY_FLOW_CONTROL, f.rpyFlowControl);
-  m_controls.SetCheck(IDC_AUTOMATIC_MODE, f.automaticMode);
-  m_controls.SetCurSel(IDC_HOST_PORT, f.hostPort);
-  m_controls.SetCurSel(IDC_DIAG_PORT, f.diagPort);
-  m_controls.SetText(IDC_SERIAL, f.serial);
-  number(IDC_SERIAL_LENGTH, f.serialLength);
-  m_controls.SetText(IDC_EUI, f.eui);
-  m_controls.SetCurSel(IDC_PHY_MODE, f.phyMode);
-  m_controls.SetCheck(IDC_DEFAULT_ARQ, f.arq);
-  m_controls.SetCheck(IDC_DEFAULT_PAC, f.pac);
-  number(IDC_RX_MAX_HOLD_PPDU, f.rxMaxHoldPpdu);
-  number(IDC_MAX_CONN, f.maxConnections);
-  number(IDC_MAX_CONN_QUEUE_LEN, f.maxConnQueueLength);
-  number(IDC_SECURITY_PROFILE, f.securityProfile);
-  number(IDC_SEGMENT_LENGTH, f.segmentLength);
-  m_controls.SetCheck(IDC_IPV6, f.ipv6);
-  number(IDC_CONTROL_PORT, f.controlPort);
-  m_controls.SetText(IDC_ADDR_PREFIX, f.addressPrefix);
-  m_controls.SetText(IDC_SOURCE_ADDR, f.sourceAddress);
-  m_controls.SetText(IDC_NETMASK, f.netmask);
-  m_controls.SetText(IDC_GATEWAY, f.gateway);
-  number(IDC_SRC_LSAP, f.llcSourceLsap);
-  number(IDC_DEST_LSAP, f.llcDestinationLsap);
-  number(IDC_DEST_ADDR, f.llcDestinationAddress);
-  number(IDC_G3_ADDRESS_TYPE, f.g3AddressType);
-  m_controls.SetText(IDC_G3_LONG_ADDRESS, f.g3LongAddress);
-  number(IDC_G3_PAN_ID, f.g3PanId);
-  number(IDC_G3_SHORT_ADDRESS, f.g3ShortAddress);
+  ShowFormFields<F>(m_controls, kFormFields, m_fields);
 }
 
 void CSystemConfigLogic::TakeSnapshot() {
@@ -270,58 +249,11 @@ void CSystemConfigLogic::UpdateEnableStates() {
 }
 
 void CSystemConfigLogic::LoadFromRegistry() {
-  auto text = [this](const char* name, const char* def) { return m_host.GetProfileString(kSection, name, def); };
-  auto number = [&](const char* name, DWORD def) {
-    return ParseNumber(text(name, FormatText("%u", def).c_str()));
-  };
-  SystemConfigFields& f = m_fields;
-  f.hostPort = static_cast<int>(number("DataPort", 0));
-  f.diagPort = static_cast<int>(number("DiagPort", 0));
-  f.serial = text("Serial", "");
-  f.eui = text("EUI", "");
-  f.phyMode = static_cast<int>(number("Mode", 0));
-  f.arq = static_cast<int>(number("MacDfltARQ", 0));
-  f.pac = static_cast<int>(number("MacDfltPAC", 0));
-  f.rxMaxHoldPpdu = number("MacRxMaxHoldPpdu", 0);
-  f.maxConnections = number("MacCmMaxConns", 0);
-  f.maxConnQueueLength = number("MacMaxConnQueueLen", 0);
-  f.securityProfile = number("MacDfltSecurityProfile", 0) & 0xFF;
-  f.segmentLength = number("MaxSegmentLen", 128);
-  f.controlPort = number("ControlPort", 8099);
-  f.sourceAddress = text("SourceAddress", "");
-  f.netmask = text("Netmask", "");
-  f.gateway = text("Gateway", "");
-  f.llcSourceLsap = number("LLC_SrcLSAP", 0);
-  f.llcDestinationLsap = number("LLC_DfltDestLSAP", 0);
-  f.llcDestinationAddress = number("LLC_Dflt_Dest_Addr", 0);
+  LoadProfileFields<F>(m_host, kSection, kFormFields, m_fields);
 }
 
 void CSystemConfigLogic::SaveToRegistry() {
-  const SystemConfigFields& f = m_fields;
-  auto text = [this](const char* name, const std::string& value) {
-    m_host.WriteProfileString(kSection, name, value.c_str());
-  };
-  auto number = [&](const char* name, long long value) { text(name, FormatText("%lld", value)); };
-  number("DataPort", f.hostPort);
-  number("DiagPort", f.diagPort);
-  text("Serial", f.serial);
-  text("EUI", f.eui);
-  number("Mode", f.phyMode);
-  number("MacRxMaxHoldPpdu", f.rxMaxHoldPpdu);
-  number("MacCmMaxConns", f.maxConnections);
-  number("MacMaxConnQueueLen", f.maxConnQueueLength);
-  number("MaxSegmentLen", f.segmentLength);
-  number("MacDfltARQ", f.arq);
-  number("MacDfltPAC", f.pac);
-  number("IPv6", f.ipv6);
-  number("MacDfltSecurityProfile", f.securityProfile);
-  text("SourceAddress", f.sourceAddress);
-  text("Netmask", f.netmask);
-  text("Gateway", f.gateway);
-  number("ControlPort", f.controlPort);
-  number("LLC_SrcLSAP", f.llcSourceLsap);
-  number("LLC_DfltDestLSAP", f.llcDestinationLsap);
-  number("LLC_Dflt_Dest_Addr", f.llcDestinationAddress);
+  SaveProfileFields<F>(m_host, kSection, kFormFields, m_fields);
 }
 
 bool CSystemConfigLogic::IsPortsChanged() const {
@@ -385,12 +317,13 @@ bool CSystemConfigLogic::Validate() {
     Refuse("The DATA and DIAG ports cannot be the same for IPv4 systems.", MB_ICONERROR, IDC_HOST_PORT);
     return false;
   }
-  if (!CheckRange(IDC_SERIAL_LENGTH, 0, 16)) return false;
-  if (m_controls.IsEnabled(IDC_CONTROL_PORT) && !CheckRange(IDC_CONTROL_PORT, 1024, 65535)) return false;
-  if (!CheckRange(IDC_RX_MAX_HOLD_PPDU, 1, 2)) return false;
-  if (SegmentLengthApplies() && !CheckRange(IDC_SEGMENT_LENGTH, 1, 256)) return false;
-  if (!CheckRange(IDC_MAX_CONN, 1, 4)) return false;
-  if (!CheckRange(IDC_MAX_CONN_QUEUE_LEN, 1, 4)) return false;
+  NV_ASSERT(m_controls.IsEnabled(IDC_SEGMENT_LENGTH) == SegmentLengthApplies(),
+            "the segment length's box is enabled while the device takes one");
+  for (const FormField<F>& row : kFormFields) {
+    if (row.check == RangeCheck::Never) continue;
+    if (row.check == RangeCheck::WhileEnabled && !m_controls.IsEnabled(row.id)) continue;
+    if (!CheckRange(row.id, row.minimum, row.maximum)) return false;
+  }
   return true;
 }
 

@@ -99,13 +99,13 @@ void CFirmwareFlashLogic::SetPath(const std::string& path) {
   OnPathChanged();
 }
 
-void CFirmwareFlashLogic::SetState(int state, DWORD nPeriod) {
+void CFirmwareFlashLogic::SetState(State state, DWORD nPeriod) {
   StopTimer();
-  m_nState = state;
+  m_state = state;
   ScheduleStep(nPeriod);
 }
 
-void CFirmwareFlashLogic::SendAwaiting(const CHostMessage& packet, const std::string& status, int state,
+void CFirmwareFlashLogic::SendAwaiting(const CHostMessage& packet, const std::string& status, State state,
                                        DWORD nPeriod) {
   SetStatus(status);
   SetState(state, nPeriod);
@@ -126,18 +126,18 @@ void CFirmwareFlashLogic::Send(const CHostMessage& packet) {
 
 void CFirmwareFlashLogic::OnFlash() {
   if (m_bFlashing) {
-    if (m_nState == 11) {
+    if (m_state == State::AwaitAbortAck) {
       // The device does not answer the abort: give up on it.
       StopTimer();
       SetStatus("Aborted");
       Cleanup();
-      m_nState = 0;
+      m_state = State::Idle;
       return;
     }
     if (MessageBox("Abort firmware flash?", MB_YESNO) != IDYES) return;
     m_bAborting = true;
     m_packet = BuildFlashAbort();
-    SendAwaiting(m_packet, "Aborting...", 11);
+    SendAwaiting(m_packet, "Aborting...", State::AwaitAbortAck);
     return;
   }
 
@@ -163,7 +163,7 @@ void CFirmwareFlashLogic::OnFlash() {
   for (int id : {IDC_CLOSE, static_cast<int>(IDC_PATH), static_cast<int>(IDC_BROWSE), static_cast<int>(IDC_TEXT)}) {
     m_controls.Enable(id, false);
   }
-  SetState(1);
+  SetState(State::SendStart);
 }
 
 void CFirmwareFlashLogic::OnClose() {
@@ -182,7 +182,7 @@ void CFirmwareFlashLogic::OnClose() {
   SetStatus("");
   m_nErrors = 0;
   ShowErrors();
-  m_nState = 0;
+  m_state = State::Idle;
   m_host.EndDialog(IDC_CLOSE);
 }
 
@@ -201,40 +201,39 @@ void CFirmwareFlashLogic::Cleanup() {
 void CFirmwareFlashLogic::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent != kTransferTimerId) return;
   StopTimer();
-  switch (m_nState) {
-    case 0:
+  switch (m_state) {
+    case State::Idle:
       Cleanup();
       break;
-    case 1:
+    case State::SendStart:
       StepStart();
       break;
-    case 2:
+    case State::AwaitStartAck:
       if (m_bErasing) break;
       SetStatus("Timeout, firmware flash is not supported.");
-      SetState(0);
+      SetState(State::Idle);
       break;
-    case 4:
+    case State::SendPacket:
       StepSend();
       break;
-    case 6:
+    case State::NextPacket:
       m_bResend = false;
       ++m_nPacket;
-      SetState(4);
+      SetState(State::SendPacket);
       break;
-    case 7:
+    case State::SendEnd:
       m_packet = BuildFlashEnd();
-      SendAwaiting(m_packet, "Waiting for firmware flash end ACK...", 8);
+      SendAwaiting(m_packet, "Waiting for firmware flash end ACK...", State::AwaitEndAck);
       break;
-    case 10:
+    case State::SendAbort:
       m_bAborting = true;
       m_packet = BuildFlashAbort();
-      SendAwaiting(m_packet, "Waiting for abort ACK...", 11);
+      SendAwaiting(m_packet, "Waiting for abort ACK...", State::AwaitAbortAck);
       break;
-    case 12:
-      SetState(0);
-      break;
-    default:
-      // 5, 8 and 11 wait for the device.
+    case State::AwaitPacketAck:
+    case State::AwaitEndAck:
+    case State::AwaitAbortAck:
+      // The device's reply moves these on.
       break;
   }
 }
@@ -242,23 +241,23 @@ void CFirmwareFlashLogic::OnTimer(UINT_PTR nIDEvent) {
 void CFirmwareFlashLogic::StepStart() {
   if (m_file.GetLength() > static_cast<ULONGLONG>(kFlashMaxPacket) * kMaxDataPacket) {
     MessageBox("Firmware file exceeds maximum length, aborting!", MB_ICONERROR);
-    SetState(10);
+    SetState(State::SendAbort);
     return;
   }
   m_packet = BuildFlashStart(m_file.GetLength());
   // The device has this long to acknowledge or report its erase.
-  SendAwaiting(m_packet, "Waiting for firmware flash start ACK...", 2, kFlashStartTimeout);
+  SendAwaiting(m_packet, "Waiting for firmware flash start ACK...", State::AwaitStartAck, kFlashStartTimeout);
 }
 
 void CFirmwareFlashLogic::StepSend() {
   if (m_bResend) {
-    SendAwaiting(m_packet, FormatText("Packet Number %u - Waiting for resend ACK...", m_nPacket), 5);
+    SendAwaiting(m_packet, FormatText("Packet Number %u - Waiting for resend ACK...", m_nPacket), State::AwaitPacketAck);
     return;
   }
   SetStatus(FormatText("Packet Number %u - sending", m_nPacket));
   if (m_nPacket > kMaxDataPacket) {
     MessageBox("Maximum packet count exceeded, aborting!", MB_ICONERROR);
-    SetState(10);
+    SetState(State::SendAbort);
     return;
   }
   std::string line;
@@ -266,11 +265,11 @@ void CFirmwareFlashLogic::StepSend() {
   m_controls.SetPos(IDC_PROGRESS, static_cast<LONGLONG>(m_file.GetTaken()));
   if (read == CTransferFile::LineResult::Error) {
     SetStatus("Error reading file.");
-    SetState(10);
+    SetState(State::SendAbort);
     return;
   }
   if (read == CTransferFile::LineResult::End) {
-    SetState(7);
+    SetState(State::SendEnd);
     return;
   }
   ++m_nLine;
@@ -278,22 +277,22 @@ void CFirmwareFlashLogic::StepSend() {
   SRecord record;
   if (line.size() > kMaxLine || !ParseSRecord(line, record)) {
     MessageBox(FormatText("Invalid SREC encountered, line %u, aborting!", m_nLine), MB_ICONERROR);
-    SetState(10);
+    SetState(State::SendAbort);
     return;
   }
   if (!m_bText && record.type != 2) {
     // Binary mode sends the data records only.
-    SetState(4);
+    SetState(State::SendPacket);
     return;
   }
   const size_t body = m_bText ? line.size() : 6 + 2 * ((record.dataCount + 1) / 2);
   if (16 + body > kFlashMaxPacket) {
     MessageBox("Maximum packet size exceeded, aborting!", MB_ICONERROR);
-    SetState(10);
+    SetState(State::SendAbort);
     return;
   }
   m_packet = m_bText ? BuildFlashTextData(m_nPacket, line) : BuildFlashBinaryData(m_nPacket, record);
-  SendAwaiting(m_packet, FormatText("Packet Number %u - Waiting for ACK...", m_nPacket), 5);
+  SendAwaiting(m_packet, FormatText("Packet Number %u - Waiting for ACK...", m_nPacket), State::AwaitPacketAck);
 }
 
 bool CFirmwareFlashLogic::OnFlashReply(std::span<const BYTE> data) {
@@ -307,25 +306,25 @@ bool CFirmwareFlashLogic::OnFlashReply(std::span<const BYTE> data) {
         // Only the start's acknowledgement; a late copy must not skip a packet.
         if (m_nPacket != 0 || m_bAborting) break;
         SetStatus("Received firmware flash start ACK.");
-        SetState(6);
+        SetState(State::NextPacket);
       } else if (number == kFlashPacketEnd) {
-        if (m_nState != 8) break;
+        if (m_state != State::AwaitEndAck) break;
         SetStatus("Finished.");
-        SetState(0);
+        SetState(State::Idle);
       } else if (number == kFlashPacketAbort) {
         SetStatus("Received abort ACK.");
-        SetState(0);
+        SetState(State::Idle);
       } else {
         // Only the packet in flight advances the file; a stale
         // acknowledgement would skip a record.
-        if (number != m_nPacket || m_nState != 5) break;
+        if (number != m_nPacket || m_state != State::AwaitPacketAck) break;
         SetStatus(FormatText("Packet Number %u - Received ACK.", number));
-        if (!m_bAborting) SetState(6);
+        if (!m_bAborting) SetState(State::NextPacket);
       }
       break;
     case FlashReplyAbort:
-      SetStatus(m_nState == 2 ? "Firmware flash is not supported." : "Abort received.");
-      SetState(0);
+      SetStatus(m_state == State::AwaitStartAck ? "Firmware flash is not supported." : "Abort received.");
+      SetState(State::Idle);
       break;
     case FlashReplyBadCrc:
     case FlashReplyMissing:
@@ -336,7 +335,7 @@ bool CFirmwareFlashLogic::OnFlashReply(std::span<const BYTE> data) {
       ShowErrors();
       if (!m_bAborting) {
         m_bResend = true;
-        SetState(4);
+        SetState(State::SendPacket);
       }
       break;
     case FlashReplyEraseInProgress:
@@ -351,7 +350,7 @@ bool CFirmwareFlashLogic::OnFlashReply(std::span<const BYTE> data) {
       break;
     case FlashReplyNoFlashUtility:
       SetStatus("Firmware Flash utility on the FLASH-D is missing.");
-      SetState(0);
+      SetState(State::Idle);
       break;
     case FlashReplyDfuMode:
       // The device's word, shown as its other errors are: after the reply
@@ -361,7 +360,7 @@ bool CFirmwareFlashLogic::OnFlashReply(std::span<const BYTE> data) {
     case FlashReplyEraseError:
       SetStatus("Erase error.");
       StopTimer();
-      SetState(0);
+      SetState(State::Idle);
       break;
     default:
       break;

@@ -15,12 +15,9 @@
 // Device replies (the data after the header): the CRC words, the packet
 // number at 4, a status at 6.
 //
-// States, each run from timer 3001 (a state change posts
-// WM_TRANSFER_TIMER_PERIOD with 0):
-//   0 clean-up        1 send start       2 wait for the start ACK (3 s)
-//   4 send a packet   5 wait for its ACK 6 next packet
-//   7 send end        8 wait for its ACK
-//   10 send abort     11 wait for its ACK 12 to 0
+// The flash runs as a state machine (State below), each step run from
+// timer 3001; a state change posts WM_TRANSFER_TIMER_PERIOD with 0, so the
+// next step runs at once unless the state waits for the device.
 #pragma once
 
 #include <win/types.h>
@@ -59,6 +56,29 @@ class CFirmwareFlashLogic : public CTransferDialogLogic, public IReplyReader {
     IDC_PATH = 1129,
   };
 
+  // What the dialog does at its next step, or waits for.
+  enum class State {
+    // Not flashing. Setting it schedules one step, which cleans up: the
+    // file closed, the flags cleared, the controls usable again.
+    Idle,
+    SendStart,
+    // The start packet's acknowledgement, or the device's erase reports;
+    // kFlashStartTimeout without either gives up.
+    AwaitStartAck,
+    // The next record (or the packet in hand again, when resending).
+    SendPacket,
+    // The acknowledgement of the data packet in flight; no time-out.
+    AwaitPacketAck,
+    // Acknowledged: on to the next packet number.
+    NextPacket,
+    SendEnd,
+    AwaitEndAck,
+    // Something went wrong: tell the device.
+    SendAbort,
+    // The abort's acknowledgement; pressing Abort again stops waiting.
+    AwaitAbortAck,
+  };
+
   CFirmwareFlashLogic(IMainFrame& frame, IDialogHost& host);
   ~CFirmwareFlashLogic() override;
 
@@ -79,7 +99,7 @@ class CFirmwareFlashLogic : public CTransferDialogLogic, public IReplyReader {
   // the dialog is open.
   bool OnFlashReply(std::span<const BYTE> data) override;
 
-  int GetState() const { return m_nState; }
+  State GetState() const { return m_state; }
   bool IsFlashing() const { return m_bFlashing; }
   bool IsAborting() const { return m_bAborting; }
   bool IsResending() const { return m_bResend; }
@@ -89,7 +109,7 @@ class CFirmwareFlashLogic : public CTransferDialogLogic, public IReplyReader {
   bool IsFileOpen() const;
 
  private:
-  void SetState(int state, DWORD nPeriod = 0);
+  void SetState(State state, DWORD nPeriod = 0);
   void SetStatus(const std::string& text);
   void ShowErrors();
   void Cleanup();
@@ -99,7 +119,7 @@ class CFirmwareFlashLogic : public CTransferDialogLogic, public IReplyReader {
   // Shows the status and enters the waiting state, then sends: the reply
   // can arrive while the send is still under way (the packet control
   // dispatches events during its calls), and must find the state it answers.
-  void SendAwaiting(const CHostMessage& packet, const std::string& status, int state, DWORD nPeriod = 0);
+  void SendAwaiting(const CHostMessage& packet, const std::string& status, State state, DWORD nPeriod = 0);
 
   std::string m_strPath;
   CTransferFile m_file;
@@ -115,5 +135,5 @@ class CFirmwareFlashLogic : public CTransferDialogLogic, public IReplyReader {
   WORD m_nPacket = 0;
   DWORD m_nErrors = 0;
   DWORD m_nLine = 0;
-  int m_nState = 0;
+  State m_state = State::Idle;
 };

@@ -33,8 +33,8 @@ class DialogStackTest : public StackTest {};
 TEST_F(DialogStackTest, G3ModemSettingsRoundTrip) {
   Modem modem(11, {"--pty", "--type", "3"});
   Connect(modem, DeviceTypeG3);
-  EXPECT_EQ(program_test::PaneValue(frame->m_wndSystemInfoBar, 1, 3), "G3 - Point-to-Point mode");
-  EXPECT_EQ(program_test::PaneValue(frame->m_wndSystemInfoBar, 3, 1), "4");  // MAC_Max_Conn
+  EXPECT_EQ(program_test::PaneValue(frame->PaneBar(FramePane::SystemInfo), 1, 3), "G3 - Point-to-Point mode");
+  EXPECT_EQ(program_test::PaneValue(frame->PaneBar(FramePane::SystemInfo), 3, 1), "4");  // MAC_Max_Conn
 
   nv::test::ScriptedMessageBoxes boxes({IDYES});
   using D = CG3MacSettingsLogic;

@@ -681,7 +681,7 @@ TEST_F(DialogWindowsTest, TheHostHandsPacketsToTheViewOnceConnected) {
   frame->QuibXHost().m_pView = frame->GetMainView();
   raise();
   EXPECT_EQ(Device().m_nDeviceType, DeviceTypeG3);
-  EXPECT_EQ(program_test::PaneValue(frame->m_wndSystemInfoBar, 1, 3), "G3 - Point-to-Point mode");
+  EXPECT_EQ(program_test::PaneValue(frame->PaneBar(FramePane::SystemInfo), 1, 3), "G3 - Point-to-Point mode");
 }
 
 }  // namespace

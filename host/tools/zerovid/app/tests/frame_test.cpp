@@ -94,16 +94,16 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
   EXPECT_EQ(VisiblePanes(frame),
             (std::vector<UINT>{ID_VIEW_PER, ID_VIEW_BER, ID_VIEW_STATISTICS, ID_VIEW_SYSTEM_INFO,
                                ID_VIEW_TRANSFER_INFO, ID_VIEW_PHY_PIB, ID_VIEW_MAC_PIB}));
-  EXPECT_TRUE(frame.m_wndStatisticsBar.IsTabbed());
-  for (CMessageBar* tab : {&frame.m_wndTransferBar, &frame.m_wndPhyPibBar, &frame.m_wndMacPibBar,
-                           &frame.m_wndSystemInfoBar}) {
+  EXPECT_TRUE(frame.PaneBar(FramePane::Statistics).IsTabbed());
+  for (CMessageBar* tab : {&frame.PaneBar(FramePane::TransferInfo), &frame.PaneBar(FramePane::PhyPib), &frame.PaneBar(FramePane::MacPib),
+                           &frame.PaneBar(FramePane::SystemInfo)}) {
     EXPECT_TRUE(tab->IsTabbed());
-    EXPECT_EQ(tab->GetParent(), frame.m_wndStatisticsBar.GetParent());
+    EXPECT_EQ(tab->GetParent(), frame.PaneBar(FramePane::Statistics).GetParent());
   }
-  EXPECT_EQ(frame.m_wndBerBar.GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_BOTTOM));
-  EXPECT_EQ(frame.m_wndStatisticsBar.GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_RIGHT));
+  EXPECT_EQ(frame.ChartPane(FrameChartBar::Ber).GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_BOTTOM));
+  EXPECT_EQ(frame.PaneBar(FramePane::Statistics).GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_RIGHT));
   EXPECT_EQ(WindowText(frame.m_wndStdToolBar), "Standard");
-  EXPECT_EQ(WindowText(frame.m_wndStatisticsBar), "Statistics");
+  EXPECT_EQ(WindowText(frame.PaneBar(FramePane::Statistics)), "Statistics");
 
   ASSERT_EQ(frame.m_wndStatusBar.GetCount(), 4);
   EXPECT_EQ(std::string(frame.m_wndStatusBar.GetPaneText(1)), "CAP");
@@ -141,7 +141,7 @@ TEST_F(Frame, AFirstStartShowsTheDefaultLayoutTheTitleAndThePortsThatExist) {
   view->GetStatusChart().GetWindowRect(chart);
   EXPECT_EQ(chart.Size(), client.Size());
   EXPECT_TRUE(view->AttachPanes());
-  EXPECT_GT(frame.m_wndSystemInfoBar.GetCategoryCount(), 0);
+  EXPECT_GT(frame.PaneBar(FramePane::SystemInfo).GetCategoryCount(), 0);
   // The port chosen is not reached: this test's registry holds no packet
   // control, and the start-up says so, with the port, and keeps the port.
   ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -188,7 +188,7 @@ TEST_F(Frame, APaneMovedAndThePortKeepTheirPlaceAcrossARestart) {
   EXPECT_FALSE(second.Frame().IsPaneVisible(ID_VIEW_BER));
   EXPECT_TRUE(second.Frame().IsPaneVisible(ID_VIEW_POWER));
   EXPECT_TRUE(second.Frame().IsPaneVisible(ID_VIEW_STATISTICS));
-  EXPECT_TRUE(second.Frame().m_wndSystemInfoBar.IsTabbed());
+  EXPECT_TRUE(second.Frame().PaneBar(FramePane::SystemInfo).IsTabbed());
   // File > Exit closes the frame as its close box does.
   second.Frame().SendMessage(WM_COMMAND, ID_APP_EXIT);
   EXPECT_FALSE(::IsWindow(window));
@@ -203,13 +203,13 @@ TEST_F(Frame, ChartPointsSurviveSaveNewAndOpen) {
   CMainFrame& frame = run.Frame();
   CMainView* view = frame.GetMainView();
   ASSERT_NE(view, nullptr);
-  CChartEx& per = *frame.m_wndPerBar.GetChart();
+  CChartEx& per = *frame.ChartPane(FrameChartBar::Per).GetChart();
   CChartEx& status = view->GetStatusChart();
   // The packet error rate's scale, as a device report sets it.
-  frame.m_wndPerBar.SetValueRange(-6.0, 0.0);
+  frame.ChartPane(FrameChartBar::Per).SetValueRange(-6.0, 0.0);
   for (int s = 1; s <= 5; ++s) {
-    frame.m_wndPerBar.SetSampleIndex(s);
-    frame.m_wndPerBar.AddPoint(-0.5 * s, 0);
+    frame.ChartPane(FrameChartBar::Per).SetSampleIndex(s);
+    frame.ChartPane(FrameChartBar::Per).AddPoint(-0.5 * s, 0);
     status.SetSampleIndex(s);
     status.AddPoint(10.0 * s, 1, nullptr, 0xFFFFFF);
   }
@@ -282,23 +282,23 @@ TEST_F(Frame, APaneBesideTheActiveTabIsHiddenAndShownThroughItsTab) {
   ASSERT_TRUE(run.Started());
   CMainFrame& frame = run.Frame();
   nv::test::RunUntilIdle();
-  CMessageBar& transfer = frame.m_wndTransferBar;
-  EXPECT_TRUE(frame.IsPaneShown(&frame.m_wndStatisticsBar));
+  CMessageBar& transfer = frame.PaneBar(FramePane::TransferInfo);
+  EXPECT_TRUE(frame.IsPaneShown(&frame.PaneBar(FramePane::Statistics)));
   EXPECT_TRUE(frame.IsPaneShown(&transfer));
   EXPECT_TRUE(transfer.IsVisible()) << "its tab shows";
   frame.TogglePane(&transfer);
   EXPECT_FALSE(frame.IsPaneShown(&transfer));
-  EXPECT_TRUE(frame.IsPaneShown(&frame.m_wndStatisticsBar));
+  EXPECT_TRUE(frame.IsPaneShown(&frame.PaneBar(FramePane::Statistics)));
   frame.TogglePane(&transfer);
   EXPECT_TRUE(frame.IsPaneShown(&transfer));
   EXPECT_TRUE(transfer.IsVisible()) << "the active tab now";
 
-  EXPECT_FALSE(frame.IsPaneShown(&frame.m_wndPowerBar));
-  frame.TogglePane(&frame.m_wndPowerBar);
-  EXPECT_TRUE(frame.IsPaneShown(&frame.m_wndPowerBar));
+  EXPECT_FALSE(frame.IsPaneShown(&frame.ChartPane(FrameChartBar::Power)));
+  frame.TogglePane(&frame.ChartPane(FrameChartBar::Power));
+  EXPECT_TRUE(frame.IsPaneShown(&frame.ChartPane(FrameChartBar::Power)));
   EXPECT_TRUE(frame.IsPaneVisible(ID_VIEW_POWER));
-  frame.TogglePane(&frame.m_wndPowerBar);
-  EXPECT_FALSE(frame.IsPaneShown(&frame.m_wndPowerBar));
+  frame.TogglePane(&frame.ChartPane(FrameChartBar::Power));
+  EXPECT_FALSE(frame.IsPaneShown(&frame.ChartPane(FrameChartBar::Power)));
 }
 
 // The View menu's check mark of a pane, as the menu's update gives it.
@@ -327,19 +327,19 @@ TEST_F(Frame, TheViewMenuTicksAndTogglesEveryTabOfTheGroup) {
   const struct {
     UINT id;
     CMessageBar* pane;
-  } group[] = {{ID_VIEW_STATISTICS, &frame.m_wndStatisticsBar},
-               {ID_VIEW_TRANSFER_INFO, &frame.m_wndTransferBar},
-               {ID_VIEW_PHY_PIB, &frame.m_wndPhyPibBar},
-               {ID_VIEW_MAC_PIB, &frame.m_wndMacPibBar},
-               {ID_VIEW_SYSTEM_INFO, &frame.m_wndSystemInfoBar}};
+  } group[] = {{ID_VIEW_STATISTICS, &frame.PaneBar(FramePane::Statistics)},
+               {ID_VIEW_TRANSFER_INFO, &frame.PaneBar(FramePane::TransferInfo)},
+               {ID_VIEW_PHY_PIB, &frame.PaneBar(FramePane::PhyPib)},
+               {ID_VIEW_MAC_PIB, &frame.PaneBar(FramePane::MacPib)},
+               {ID_VIEW_SYSTEM_INFO, &frame.PaneBar(FramePane::SystemInfo)}};
   for (const auto& g : group) EXPECT_EQ(Ticked(frame, g.id), 1) << g.id;
   HWND inTab = nullptr;
-  auto* tabs = dynamic_cast<CKitBaseTabWnd*>(frame.m_wndMacPibBar.GetParentTabWnd(inTab));
+  auto* tabs = dynamic_cast<CKitBaseTabWnd*>(frame.PaneBar(FramePane::MacPib).GetParentTabWnd(inTab));
   ASSERT_NE(tabs, nullptr);
   const int mac = tabs->GetTabFromHwnd(inTab);
   const int front = tabs->GetActiveTab();
   ASSERT_NE(mac, front);
-  ASSERT_EQ(tabs->GetTabWnd(front), &frame.m_wndStatisticsBar);
+  ASSERT_EQ(tabs->GetTabWnd(front), &frame.PaneBar(FramePane::Statistics));
 
   frame.SendMessage(WM_COMMAND, ID_VIEW_MAC_PIB);
   EXPECT_EQ(Ticked(frame, ID_VIEW_MAC_PIB), 0);
@@ -352,7 +352,7 @@ TEST_F(Frame, TheViewMenuTicksAndTogglesEveryTabOfTheGroup) {
   EXPECT_EQ(Ticked(frame, ID_VIEW_MAC_PIB), 1);
   EXPECT_TRUE(tabs->IsTabVisible(mac));
   EXPECT_EQ(tabs->GetActiveTab(), mac);
-  EXPECT_TRUE(frame.m_wndMacPibBar.IsWindowVisible());
+  EXPECT_TRUE(frame.PaneBar(FramePane::MacPib).IsWindowVisible());
 
   // The front tab goes the same way: another tab comes to the front, the
   // group stays.

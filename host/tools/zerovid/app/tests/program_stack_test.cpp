@@ -44,13 +44,13 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environ
 // pane shows it, the Statistics pane has the three G3 modulations, and the
 // error-rate charts name their channels after those modulations.
 void ExpectSetUpForG3(CMainFrame& frame) {
-  EXPECT_FALSE(std::string(frame.m_wndSystemInfoBar.GetTreeCtrl().GetItemText(
-                               frame.m_wndSystemInfoBar.GetItem(1, 3)))
+  EXPECT_FALSE(std::string(frame.PaneBar(FramePane::SystemInfo).GetTreeCtrl().GetItemText(
+                               frame.PaneBar(FramePane::SystemInfo).GetItem(1, 3)))
                    .empty());
-  EXPECT_NE(frame.m_wndStatisticsBar.GetItem(5, 3), nullptr);
-  EXPECT_EQ(frame.m_wndStatisticsBar.GetItem(5, 4), nullptr);
-  EXPECT_NE(frame.m_wndStatisticsBar.GetItem(6, 3), nullptr);
-  for (CChartBar* bar : {&frame.m_wndPerBar, &frame.m_wndBerBar}) {
+  EXPECT_NE(frame.PaneBar(FramePane::Statistics).GetItem(5, 3), nullptr);
+  EXPECT_EQ(frame.PaneBar(FramePane::Statistics).GetItem(5, 4), nullptr);
+  EXPECT_NE(frame.PaneBar(FramePane::Statistics).GetItem(6, 3), nullptr);
+  for (CChartBar* bar : {&frame.ChartPane(FrameChartBar::Per), &frame.ChartPane(FrameChartBar::Ber)}) {
     EXPECT_EQ(std::string(bar->GetChart()->GetSeries(0).m_strName), "ROBO");
     EXPECT_EQ(std::string(bar->GetChart()->GetSeries(2).m_strName), "QPSK");
   }
@@ -292,8 +292,8 @@ TEST_F(ProgramStack, ASystemInformationReplySpoiltOnTheLineIsDroppedAndAskedAgai
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(frame.GetDeviceState().m_nDeviceType, DeviceTypeG3);
   EXPECT_EQ(view->GetBadCrcReplies(), 1u);
-  EXPECT_EQ(Value(frame.m_wndSystemInfoBar, 1, 3).rfind("G3", 0), 0u) << Value(frame.m_wndSystemInfoBar, 1, 3);
-  EXPECT_EQ(Value(frame.m_wndStatisticsBar, 1, 6), "1");
+  EXPECT_EQ(Value(frame.PaneBar(FramePane::SystemInfo), 1, 3).rfind("G3", 0), 0u) << Value(frame.PaneBar(FramePane::SystemInfo), 1, 3);
+  EXPECT_EQ(Value(frame.PaneBar(FramePane::Statistics), 1, 6), "1");
   const std::vector<std::string> types = RequestTypes(m_log);
   EXPECT_GE(std::count(types.begin(), types.end(), "01"), 2);
   ExpectSetUpForG3(frame);
@@ -433,7 +433,7 @@ TEST_F(ProgramStack, PibsAreReadAndClearedAndAMessageGoesOnTheAir) {
   CMainFrame& frame = Start(23, "3");
   ASSERT_TRUE(frame.IsConnected());
   frame.SendMessage(WM_COMMAND, ID_GET_PHY_PIBS);
-  EXPECT_TRUE(PumpUntil([&] { return !Value(frame.m_wndPhyPibBar, 0, 4).empty(); }));
+  EXPECT_TRUE(PumpUntil([&] { return !Value(frame.PaneBar(FramePane::PhyPib), 0, 4).empty(); }));
   frame.SendMessage(WM_COMMAND, ID_CLEAR_PHY_PIBS);
   frame.SendMessage(WM_COMMAND, ID_GET_MAC_PIBS);
   frame.SendMessage(WM_COMMAND, ID_CLEAR_MAC_PIBS);
@@ -445,7 +445,7 @@ TEST_F(ProgramStack, PibsAreReadAndClearedAndAMessageGoesOnTheAir) {
       return std::find(types.begin(), types.end(), type) != types.end();
     })) << type;
   }
-  EXPECT_GT(frame.m_wndMacPibBar.GetCategoryCount(), 2);
+  EXPECT_GT(frame.PaneBar(FramePane::MacPib).GetCategoryCount(), 2);
 
   nv::test::ScriptedMessageBoxes boxes({IDYES});
   frame.SendMessage(WM_COMMAND, ID_SEND_MESSAGE);

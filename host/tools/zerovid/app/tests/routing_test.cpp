@@ -11,7 +11,7 @@
 
 #include "doubles/RecordingFrame.h"
 #include "transfer/DataTransfer.h"
-#include "transfer/DataTransferView.h"
+#include "transfer/DataTransferReceiver.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ class Routing : public ::testing::Test {
   }
 
   CRecordingFrame frame;
-  CDataTransferView view;
+  CZerovidView view;
+  CDataTransferReceiver receiver{view};
   std::vector<std::pair<std::string, Call>> log;
 };
 
@@ -119,6 +120,24 @@ TEST_F(Routing, EachReplyReachesEveryReaderInTheOrderTheyCame) {
   EXPECT_TRUE(log.empty());
   EXPECT_TRUE(frame.m_boxes.empty());
   EXPECT_TRUE(frame.Writes().empty());
+}
+
+TEST_F(Routing, AViewWhoseReceiverIsGoneDropsDataTransfers) {
+  CLoggingReader dialog(log, "dialog");
+  frame.ReplyReaders().Add(&dialog);
+  const Bytes text = DataTransfer(3, 0, PlcBody(PlcSubTypeText, {'h', 'i'}));
+  CZerovidView alone;
+  alone.SetMainFrame(&frame);
+  {
+    CDataTransferReceiver receiver{alone};
+    alone.OnDevicePacket(DATA_TRANSFER, 0, static_cast<SHORT>(text.size()), std::span<const BYTE>(text));
+    EXPECT_EQ(log.size(), 1u);
+  }
+  EXPECT_EQ(alone.GetDataTransferReader(), nullptr);
+  log.clear();
+  alone.OnDevicePacket(DATA_TRANSFER, 0, static_cast<SHORT>(text.size()), std::span<const BYTE>(text));
+  EXPECT_TRUE(log.empty());
+  frame.ReplyReaders().Remove(&dialog);
 }
 
 TEST_F(Routing, AReaderThatLeavesDuringAReplyHearsNoMoreAndTheOthersStillDo) {

@@ -462,6 +462,41 @@ TEST_F(SystemConfigTest, ProfileHoldsTheDefaultsAndTheLastAppliedValues) {
   EXPECT_EQ(host.m_profile["System Config/DataPort"], "1");
 }
 
+TEST_F(SystemConfigTest, TheNextOpeningShowsWhatWasAppliedWhileTheDeviceIsSilent) {
+  // An IPv6 device; every field the profile keeps gets a value of its own.
+  Open(Device(2).Byte(37, 0x40).Byte(46, 0x40));
+  CDialogControls& form = logic.Controls();
+  const std::pair<int, std::string> texts[] = {
+      {L::IDC_SERIAL, "0a.0b.0c"},           {L::IDC_EUI, "01:02:03:04:05:06"},
+      {L::IDC_RX_MAX_HOLD_PPDU, "1"},        {L::IDC_MAX_CONN, "3"},
+      {L::IDC_MAX_CONN_QUEUE_LEN, "2"},      {L::IDC_SECURITY_PROFILE, "7"},
+      {L::IDC_SEGMENT_LENGTH, "100"},        {L::IDC_CONTROL_PORT, "9000"},
+      {L::IDC_SOURCE_ADDR, "fe80:0000:0000:0001"}, {L::IDC_NETMASK, "255.255.0.0"},
+      {L::IDC_GATEWAY, "10.0.0.1"},          {L::IDC_SRC_LSAP, "5"},
+      {L::IDC_DEST_LSAP, "6"},               {L::IDC_DEST_ADDR, "7"},
+  };
+  for (const auto& [id, text] : texts) form.SetText(id, text);
+  form.SetText(L::IDC_ADDR_PREFIX, "2001:0db8:0000:0000");
+  const std::pair<int, int> positions[] = {{L::IDC_HOST_PORT, 0}, {L::IDC_DIAG_PORT, 1}, {L::IDC_PHY_MODE, 1}};
+  for (const auto& [id, position] : positions) form.SetCurSel(id, position);
+  const std::pair<int, int> checks[] = {{L::IDC_DEFAULT_ARQ, 1}, {L::IDC_DEFAULT_PAC, 1}, {L::IDC_IPV6, 1}};
+  for (const auto& [id, check] : checks) form.SetCheck(id, check);
+  logic.UpdateApplyState();
+  ASSERT_TRUE(logic.OnApply()) << (frame.m_boxes.empty() ? "" : frame.m_boxes[0].text);
+
+  // The next opening, with no answer from the device: the form is what was
+  // applied, the IPv6 box with the IPv6 address it goes with.
+  CRecordingFrame silent;
+  L next{silent, host};
+  next.OnInitDialog();
+  const CDialogControls& shown = next.Controls();
+  for (const auto& [id, text] : texts) EXPECT_EQ(shown.GetText(id), text) << id;
+  for (const auto& [id, position] : positions) EXPECT_EQ(shown.GetCurSel(id), position) << id;
+  for (const auto& [id, check] : checks) EXPECT_EQ(shown.GetCheck(id), check) << id;
+  // The device alone knows the prefix.
+  EXPECT_EQ(shown.GetText(L::IDC_ADDR_PREFIX), "");
+}
+
 TEST_F(SystemConfigTest, AReplyOverUnappliedEditsAsksUnlessItIsTheReadBack) {
   Open(Device(1));
   logic.Controls().SetText(L::IDC_MAX_CONN, "1");

@@ -98,10 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   for (size_t step = 0; logic.IsFlashing() && step < size + 16; ++step) {
     switch (logic.GetState()) {
-      case 2: answer(0); break;
-      case 5: answer(logic.GetPacketNumber()); break;
-      case 8: answer(kFlashPacketEnd); break;
-      case 11: answer(kFlashPacketAbort); break;
+      case CFirmwareFlashLogic::State::AwaitStartAck: answer(0); break;
+      case CFirmwareFlashLogic::State::AwaitPacketAck: answer(logic.GetPacketNumber()); break;
+      case CFirmwareFlashLogic::State::AwaitEndAck: answer(kFlashPacketEnd); break;
+      case CFirmwareFlashLogic::State::AwaitAbortAck: answer(kFlashPacketAbort); break;
       default:
         NvClockAdvance(100);
         host.RunUntilIdle();

@@ -139,7 +139,7 @@ TEST_F(FlashTest, BinaryFlashWithEveryAcknowledgement) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], BuildFlashStart(sizeof kImage - 1).GetBytes());
   EXPECT_EQ(Status(), "Waiting for firmware flash start ACK...");
-  EXPECT_EQ(logic.GetState(), 2);
+  EXPECT_EQ(logic.GetState(), L::State::AwaitStartAck);
   EXPECT_EQ(host.TimerPeriod(kTransferTimerId), kFlashStartTimeout);
   EXPECT_EQ(logic.Controls().GetText(L::IDC_FLASH), "Abort");
   for (int id : {static_cast<int>(IDC_CLOSE), static_cast<int>(L::IDC_PATH), static_cast<int>(L::IDC_BROWSE),
@@ -155,7 +155,7 @@ TEST_F(FlashTest, BinaryFlashWithEveryAcknowledgement) {
   ParseSRecord("S20701000011223391", first);
   EXPECT_EQ(sent[0], BuildFlashBinaryData(1, first).GetBytes());
   EXPECT_EQ(Status(), "Packet Number 1 - Waiting for ACK...");
-  EXPECT_EQ(logic.GetState(), 5);
+  EXPECT_EQ(logic.GetState(), L::State::AwaitPacketAck);
 
   // A NACK resends the same bytes and counts an error.
   Answer(1, FlashReplyBadCrc);
@@ -187,7 +187,7 @@ TEST_F(FlashTest, BinaryFlashWithEveryAcknowledgement) {
   EXPECT_EQ(Status(), "Finished.");
   EXPECT_FALSE(logic.IsFlashing());
   EXPECT_FALSE(logic.IsFileOpen());
-  EXPECT_EQ(logic.GetState(), 0);
+  EXPECT_EQ(logic.GetState(), L::State::Idle);
   EXPECT_EQ(logic.Controls().GetText(L::IDC_FLASH), "Flash");
   EXPECT_TRUE(logic.Controls().IsEnabled(IDC_CLOSE));
   EXPECT_EQ(logic.Controls().Get(L::IDC_PROGRESS).pos, 1);
@@ -242,7 +242,7 @@ TEST_F(FlashTest, StartAnswersAndTheThreeSecondTimeout) {
     if (c.flashing) {
       // The start's acknowledgement still gets it going.
       Answer(0, FlashReplyAck);
-      EXPECT_EQ(logic.GetState(), 5);
+      EXPECT_EQ(logic.GetState(), L::State::AwaitPacketAck);
       Answer(1, FlashReplyAbort);
       EXPECT_EQ(Status(), "Abort received.");
       EXPECT_FALSE(logic.IsFlashing());
@@ -326,7 +326,7 @@ TEST_F(FlashTest, AbortingFromTheFlashButton) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], BuildFlashAbort().GetBytes());
   EXPECT_EQ(Status(), "Aborting...");
-  EXPECT_EQ(logic.GetState(), 11);
+  EXPECT_EQ(logic.GetState(), L::State::AwaitAbortAck);
   // The device says nothing: a second press gives up on it.
   Press();
   EXPECT_EQ(Status(), "Aborted");
@@ -361,7 +361,7 @@ TEST_F(FlashTest, ClosingWhileFlashingAbortsAndCleansUp) {
   logic.OnInitDialog();
   Press();
   EXPECT_EQ(Take().size(), 1u);
-  EXPECT_EQ(logic.GetState(), 2);
+  EXPECT_EQ(logic.GetState(), L::State::AwaitStartAck);
 }
 
 TEST_F(FlashTest, OpenErrorAndAnEmptyPath) {

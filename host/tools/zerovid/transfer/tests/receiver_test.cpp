@@ -9,7 +9,7 @@
 #include "doubles/RecordingFrame.h"
 #include "model/Text.h"
 #include "transfer/DataTransfer.h"
-#include "transfer/DataTransferView.h"
+#include "transfer/DataTransferReceiver.h"
 #include "transfer_test_support.h"
 
 namespace {
@@ -29,7 +29,7 @@ class ReceiverTest : public TempFolderTest {
     TempFolderTest::SetUp();
     frame.m_device.m_nDeviceType = DeviceTypePrimeIec432;
     view.SetMainFrame(&frame);
-    view.SetDelay([this](DWORD ms) {
+    receiver.SetDelay([this](DWORD ms) {
       delays.push_back(ms);
       NvClockAdvance(ms);
     });
@@ -64,7 +64,7 @@ class ReceiverTest : public TempFolderTest {
       payload[1] = 0;
     }
     payload.insert(payload.end(), packet.begin(), packet.end());
-    view.OnDataTransfer(payload);
+    receiver.OnDataTransfer(payload);
   }
 
   // Replies sent since the last call.
@@ -93,7 +93,8 @@ class ReceiverTest : public TempFolderTest {
   std::string RxTotal(int item) { return frame.TransferInfo().Value(3, item); }
 
   CRecordingFrame frame;
-  CDataTransferView view;
+  CZerovidView view;
+  CDataTransferReceiver receiver{view};
   std::vector<DWORD> delays;
   std::vector<ULONGLONG> writeTimes;
 
@@ -116,15 +117,15 @@ TEST_F(ReceiverTest, ConfirmationsTextAndRepliesGoToTheirDialogs) {
     frame.m_messages.clear();
     // A send confirmation with its status.
     if (type == DeviceTypeG3) {
-      view.OnDataTransfer(Bytes{7, 0, 0x10, 0x00});
+      receiver.OnDataTransfer(Bytes{7, 0, 0x10, 0x00});
     } else {
       Bytes confirmation(kDevicePrefix, 0);
       confirmation[0] = 2;
       confirmation[10] = 0x10;
-      view.OnDataTransfer(confirmation);
+      receiver.OnDataTransfer(confirmation);
       // Kinds other than confirmation and data are dropped.
       confirmation[0] = 5;
-      view.OnDataTransfer(confirmation);
+      receiver.OnDataTransfer(confirmation);
     }
     // A text message and a file receiver's reply.
     Bytes text = {0x24, 0x50, 0x4C, 0x43, 1, 0};
@@ -154,10 +155,10 @@ TEST_F(ReceiverTest, AcknowledgedFileArrivesWhole) {
   UseDevice(DeviceTypeG3);
   const Bytes one = Data(114, 1), two = Data(40, 9);
   Deliver(Start(PlcSubTypeFileAcked, 154, "report.bin"));
-  EXPECT_TRUE(view.IsReceiving());
+  EXPECT_TRUE(receiver.IsReceiving());
   EXPECT_TRUE(frame.m_device.m_bFileReceiving);
   EXPECT_FALSE(frame.m_device.m_bSendFileEnabled);
-  EXPECT_EQ(view.GetReceivePath(), ".\\Files\\report.bin");
+  EXPECT_EQ(receiver.GetReceivePath(), ".\\Files\\report.bin");
   Deliver(Packet(PlcSubTypeFileAcked, 1, one));
   Deliver(Packet(PlcSubTypeFileAcked, 2, two));
   EXPECT_EQ(RxPane(0), ".\\Files\\report.bin");
@@ -176,7 +177,7 @@ TEST_F(ReceiverTest, AcknowledgedFileArrivesWhole) {
   Bytes expected = one;
   expected.insert(expected.end(), two.begin(), two.end());
   EXPECT_EQ(ReadWholeFile(Received("report.bin")), expected);
-  EXPECT_FALSE(view.IsReceiving());
+  EXPECT_FALSE(receiver.IsReceiving());
   EXPECT_FALSE(frame.m_device.m_bFileReceiving);
   EXPECT_TRUE(frame.m_device.m_bSendFileEnabled);
   EXPECT_EQ(view.GetTransfer().m_nTotalRxFiles, 1u);
@@ -232,7 +233,7 @@ TEST_F(ReceiverTest, MissingAndDuplicatePackets) {
   EXPECT_EQ(replies[0].length, 32u);  // the count inside the length field
   EXPECT_EQ(replies[1].status, TransferReplyAck);
   EXPECT_EQ(replies[1].number, 7u);
-  EXPECT_EQ(view.GetExpectedPacket(), 8u);
+  EXPECT_EQ(receiver.GetExpectedPacket(), 8u);
   EXPECT_EQ(RxPane(7), "Missing packets, expected 5, received 7 (ttl: 2).");
   EXPECT_EQ(RxPane(4), "2");
 
@@ -242,8 +243,8 @@ TEST_F(ReceiverTest, MissingAndDuplicatePackets) {
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].status, TransferReplyAck);
   EXPECT_EQ(replies[0].number, 3u);
-  EXPECT_EQ(view.GetBytesWritten(), 10u);
-  EXPECT_EQ(view.GetExpectedPacket(), 8u);
+  EXPECT_EQ(receiver.GetBytesWritten(), 10u);
+  EXPECT_EQ(receiver.GetExpectedPacket(), 8u);
   EXPECT_EQ(RxPane(7), "Duplicate packet, expected 8, received 3.");
 
   // Errors-only transfers count a lower number as missing and go back.
@@ -257,7 +258,7 @@ TEST_F(ReceiverTest, MissingAndDuplicatePackets) {
   EXPECT_EQ(replies[0].status, TransferReplyMissing);
   EXPECT_EQ(replies[0].number, 3u);
   EXPECT_EQ(replies[0].count, 2u);
-  EXPECT_EQ(view.GetExpectedPacket(), 2u);
+  EXPECT_EQ(receiver.GetExpectedPacket(), 2u);
 }
 
 TEST_F(ReceiverTest, BadLengthAndBadCrc) {
@@ -282,8 +283,8 @@ TEST_F(ReceiverTest, BadLengthAndBadCrc) {
     EXPECT_EQ(r.status, TransferReplyNack);
     EXPECT_EQ(r.number, 1u);
   }
-  EXPECT_EQ(view.GetBytesWritten(), 0u);
-  EXPECT_EQ(view.GetExpectedPacket(), 1u);
+  EXPECT_EQ(receiver.GetBytesWritten(), 0u);
+  EXPECT_EQ(receiver.GetExpectedPacket(), 1u);
   EXPECT_EQ(RxPane(3), "2");  // CRC errors
 
   // Errors-only goes on after the NACK, but writes only what arrived.
@@ -295,7 +296,7 @@ TEST_F(ReceiverTest, BadLengthAndBadCrc) {
   replies = TakeReplies();
   ASSERT_EQ(replies.size(), 2u);  // bad length, then bad CRC: both NACKs
   EXPECT_EQ(replies[0].status, TransferReplyNack);
-  EXPECT_EQ(view.GetBytesWritten(), 7u);
+  EXPECT_EQ(receiver.GetBytesWritten(), 7u);
   Deliver(Packet(PlcSubTypeFileErrorsOnly, kPacketEnd, {}));
   const Bytes ten = Data(10, 1);
   EXPECT_EQ(ReadWholeFile(Received("cut.bin")), Bytes(ten.begin(), ten.begin() + 7));
@@ -307,7 +308,7 @@ TEST_F(ReceiverTest, BadLengthAndBadCrc) {
   replies = TakeReplies();
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].status, TransferReplyNack);
-  EXPECT_TRUE(view.IsReceiving());
+  EXPECT_TRUE(receiver.IsReceiving());
 }
 
 TEST_F(ReceiverTest, StartEndAndAbortTable) {
@@ -317,7 +318,7 @@ TEST_F(ReceiverTest, StartEndAndAbortTable) {
   Deliver(Start(PlcSubTypeFileAcked, 4, "second.bin"));
   EXPECT_FALSE(std::filesystem::exists(Received("first.bin")));
   EXPECT_EQ(view.GetTransfer().m_nTotalRxAborts, 1u);
-  EXPECT_EQ(view.GetExpectedPacket(), 1u);
+  EXPECT_EQ(receiver.GetExpectedPacket(), 1u);
 
   // An end whose length is wrong: acknowledged transfers drop the file.
   Deliver(Packet(PlcSubTypeFileAcked, 1, Data(3, 1)));
@@ -357,13 +358,13 @@ TEST_F(ReceiverTest, StartEndAndAbortTable) {
   Deliver(Start(PlcSubTypeFileAcked, 10, "user.bin"));
   Deliver(Packet(PlcSubTypeFileAcked, 1, Data(3, 1)));
   TakeReplies();
-  view.AbortReceive();
+  receiver.AbortReceive();
   replies = TakeReplies();
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(replies[0].status, TransferReplyAbort);
   EXPECT_FALSE(std::filesystem::exists(Received("user.bin")));
-  EXPECT_FALSE(view.IsReceiving());
-  EXPECT_TRUE(view.GetReceivePath().empty());
+  EXPECT_FALSE(receiver.IsReceiving());
+  EXPECT_TRUE(receiver.GetReceivePath().empty());
 }
 
 TEST_F(ReceiverTest, ReceivedNamesNeverLeaveTheFilesFolder) {
@@ -384,7 +385,7 @@ TEST_F(ReceiverTest, ReceivedNamesNeverLeaveTheFilesFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(CDataTransferView::MakeReceivePath(c.name), c.path ? c.path : "");
+    EXPECT_EQ(CDataTransferReceiver::MakeReceivePath(c.name), c.path ? c.path : "");
   }
 
   // A refused name is a failure to create the file: the sender is told.
@@ -395,7 +396,7 @@ TEST_F(ReceiverTest, ReceivedNamesNeverLeaveTheFilesFolder) {
   ASSERT_EQ(frame.m_boxes.size(), 1u);
   EXPECT_EQ(frame.m_boxes[0].text, "Error creating file .\\Files\\...");
   EXPECT_EQ(frame.m_boxes[0].type, static_cast<UINT>(MB_ICONERROR));
-  EXPECT_FALSE(view.IsReceiving());
+  EXPECT_FALSE(receiver.IsReceiving());
 
   Deliver(Start(PlcSubTypeFileAcked, 2, "../../outside.bin"));
   Deliver(Packet(PlcSubTypeFileAcked, 1, Bytes{1, 2}));
@@ -430,7 +431,7 @@ TEST_F(ReceiverTest, TruncatedPayloadsAreHarmless) {
     for (const Bytes& m : messages) {
       for (size_t n = 0; n <= m.size(); ++n) Deliver(Bytes(m.begin(), m.begin() + n));
     }
-    for (size_t n = 0; n < 20; ++n) view.OnDataTransfer(Bytes(n, 2));
+    for (size_t n = 0; n < 20; ++n) receiver.OnDataTransfer(Bytes(n, 2));
   }
   SUCCEED();
 }
@@ -478,7 +479,7 @@ TEST_F(ReceiverTest, APacketThatComesWhileTheReplyGoesOut) {
   first.insert(first.end(), three.begin(), three.end());
   EXPECT_EQ(ReadWholeFile(Received("first.bin")), first);
   EXPECT_EQ(ReadWholeFile(Received("second.bin")), other);
-  EXPECT_FALSE(view.IsReceiving());
+  EXPECT_FALSE(receiver.IsReceiving());
   EXPECT_FALSE(frame.m_device.m_bFileReceiving);
   EXPECT_EQ(view.GetTransfer().m_nTotalRxMissing, 1u);
 }

@@ -2,7 +2,7 @@
 // RPY acknowledgements and received texts do to it.
 #include "doubles/ManualDialogHost.h"
 #include "doubles/RecordingFrame.h"
-#include "transfer/DataTransferView.h"
+#include "transfer/DataTransferReceiver.h"
 #include "transfer/SendMessageLogic.h"
 #include "transfer_test_support.h"
 
@@ -29,7 +29,8 @@ class SendMessageTest : public ::testing::Test {
   }
 
   CRecordingFrame frame;
-  CDataTransferView view;
+  CZerovidView view;
+  CDataTransferReceiver receiver{view};
   CManualDialogHost host;
   CSendMessageLogic logic{frame, host};
 };

@@ -36,7 +36,7 @@ DeviceModel Device(BYTE type, DWORD firmware = 0x02000000) {
 
 bool Idle(const CTransferNetwork& net) {
   return !net.a.sendFile.IsSending() && !net.a.sendFile.IsFinishing() &&
-         net.a.sendFile.GetState() == CSendFileLogic::StateIdle && !net.b.view.IsReceiving();
+         net.a.sendFile.GetState() == CSendFileLogic::StateIdle && !net.b.receiver.IsReceiving();
 }
 
 class TransferNetworkTest : public TempFolderTest {

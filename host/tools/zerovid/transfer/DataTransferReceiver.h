@@ -1,9 +1,12 @@
-// The receiving side of the data transfer layer: the view's handling of
-// every DATA_TRANSFER payload the dispatcher hands over. Send confirmations,
-// text messages and file receivers' replies go to the readers of the
-// frame's replies (the transfer dialogs); file packets are written below
-// ".\Files" and answered as their sub-type asks, and the RX half of the
-// Transfer Information pane follows along.
+// The receiving side of the data transfer layer: the reader of every
+// DATA_TRANSFER payload the view's dispatcher hands over. Send
+// confirmations, text messages and file receivers' replies go to the
+// readers of the frame's replies (the transfer dialogs); file packets are
+// written below ".\Files" and answered as their sub-type asks, and the RX
+// half of the view's Transfer Information pane follows along.
+//
+// The receiver is made on a view and is that view's reader while it exists;
+// it reaches the frame through the view, as the view has it at each call.
 //
 // A received file name is reduced to its last path component: a peer can
 // never make us write outside the "Files" folder.
@@ -18,10 +21,12 @@
 
 #include "model/ZerovidView.h"
 
-class CDataTransferView : public CZerovidView {
+class CDataTransferReceiver final : public IDataTransferReader {
  public:
-  CDataTransferView();
-  ~CDataTransferView() override;
+  explicit CDataTransferReceiver(CZerovidView& view);
+  ~CDataTransferReceiver();
+  CDataTransferReceiver(const CDataTransferReceiver&) = delete;
+  CDataTransferReceiver& operator=(const CDataTransferReceiver&) = delete;
 
   void OnDataTransfer(std::span<const BYTE> payload) override;
 
@@ -52,6 +57,11 @@ class CDataTransferView : public CZerovidView {
   DWORD GetAnnouncedLength() const { return m_nRxFileLength; }
 
  private:
+  IMainFrame* Frame() const { return m_view.GetMainFrame(); }
+  DeviceState* GetDevice() const;
+  // Through the frame's device errors: the receive code never waits for a
+  // person.
+  void MessageBox(const std::string& text, UINT nType);
   void OnFilePacket(WORD subType, std::span<const BYTE> packet);
   void OnStartPacket(WORD subType, std::span<const BYTE> packet, std::span<const BYTE> data);
   void OnEndPacket(WORD subType, DWORD n);
@@ -65,6 +75,7 @@ class CDataTransferView : public CZerovidView {
   void CloseFile(bool bDelete);
   void SetFrameReceiving(bool bReceiving);
 
+  CZerovidView& m_view;
   // The file being received: open from a start packet to its end or abort.
   HANDLE m_RxFile;
   bool m_bRxFileOpen = false;

@@ -1,4 +1,4 @@
-#include "transfer/DataTransferView.h"
+#include "transfer/DataTransferReceiver.h"
 
 #include <win32.h>
 
@@ -7,16 +7,29 @@
 #include "model/Text.h"
 #include "transfer/DataTransfer.h"
 
-const char* const CDataTransferView::kFilesFolder = ".\\Files";
+const char* const CDataTransferReceiver::kFilesFolder = ".\\Files";
 
-CDataTransferView::CDataTransferView() : m_RxFile(INVALID_HANDLE_VALUE), m_delay([](DWORD ms) { ::Sleep(ms); }) {}
+CDataTransferReceiver::CDataTransferReceiver(CZerovidView& view)
+    : m_view(view), m_RxFile(INVALID_HANDLE_VALUE), m_delay([](DWORD ms) { ::Sleep(ms); }) {
+  m_view.SetDataTransferReader(this);
+}
 
-CDataTransferView::~CDataTransferView() {
+CDataTransferReceiver::~CDataTransferReceiver() {
+  if (m_view.GetDataTransferReader() == this) m_view.SetDataTransferReader(nullptr);
   // A file still open at the end was never completed.
   CloseFile(true);
 }
 
-std::string CDataTransferView::MakeReceivePath(std::string_view receivedName) {
+DeviceState* CDataTransferReceiver::GetDevice() const {
+  IMainFrame* frame = Frame();
+  return frame ? &frame->GetDeviceState() : nullptr;
+}
+
+void CDataTransferReceiver::MessageBox(const std::string& text, UINT nType) {
+  if (IMainFrame* frame = Frame()) frame->ReportDeviceError(text, nType);
+}
+
+std::string CDataTransferReceiver::MakeReceivePath(std::string_view receivedName) {
   // Only the last component counts: "..", absolute paths and folders in the
   // name would otherwise take the file out of "Files".
   const size_t slash = receivedName.find_last_of("/\\");
@@ -28,7 +41,7 @@ std::string CDataTransferView::MakeReceivePath(std::string_view receivedName) {
   return path;
 }
 
-void CDataTransferView::OnDataTransfer(std::span<const BYTE> payload) {
+void CDataTransferReceiver::OnDataTransfer(std::span<const BYTE> payload) {
   DeviceState* device = GetDevice();
   if (device == nullptr) return;
   std::span<const BYTE> p = payload;
@@ -38,7 +51,7 @@ void CDataTransferView::OnDataTransfer(std::span<const BYTE> payload) {
   if (device->IsG3()) {
     if (p.size() == kG3ConfirmationSize) {
       ReadLe16(p, 2, status);
-      m_pMainFrame->ReplyReaders().OnSendConfirmation(status);
+      Frame()->ReplyReaders().OnSendConfirmation(status);
       return;
     }
     if (p.size() < kG3Prefix) return;
@@ -47,7 +60,7 @@ void CDataTransferView::OnDataTransfer(std::span<const BYTE> payload) {
     WORD kind = 0;
     if (!ReadLe16(p, 0, kind)) return;
     if (kind == kDevicePrefixConfirmation) {
-      if (ReadLe16(p, kDevicePrefixStatus, status)) m_pMainFrame->ReplyReaders().OnSendConfirmation(status);
+      if (ReadLe16(p, kDevicePrefixStatus, status)) Frame()->ReplyReaders().OnSendConfirmation(status);
       return;
     }
     if (kind != kDevicePrefixData || p.size() < kDevicePrefix) return;
@@ -66,13 +79,13 @@ void CDataTransferView::OnDataTransfer(std::span<const BYTE> payload) {
       totals.m_nTotalRxPackets = 1;
       totals.m_nTotalRxBytes = n;
       totals.m_nTotalRxMessages = 1;
-      AddRxTotals(&totals);
-      m_pMainFrame->ReplyReaders().OnTextReceived(p.subspan(kPlcHeaderSize));
+      m_view.AddRxTotals(&totals);
+      Frame()->ReplyReaders().OnTextReceived(p.subspan(kPlcHeaderSize));
       break;
     }
     case PlcSubTypeReply:
       // The file dialog reads the reply in place, from the magic on.
-      m_pMainFrame->ReplyReaders().OnReceiverReply(p);
+      Frame()->ReplyReaders().OnReceiverReply(p);
       break;
     case PlcSubTypeFileAcked:
     case PlcSubTypeFileErrorsOnly:
@@ -84,7 +97,7 @@ void CDataTransferView::OnDataTransfer(std::span<const BYTE> payload) {
   }
 }
 
-void CDataTransferView::OnFilePacket(WORD subType, std::span<const BYTE> p) {
+void CDataTransferReceiver::OnFilePacket(WORD subType, std::span<const BYTE> p) {
   const DWORD n = static_cast<DWORD>(p.size());
   if (n < kFilePacketHeaderSize) {
     // Not even the packet's number and length arrived: nothing to go on.
@@ -135,14 +148,14 @@ void CDataTransferView::OnFilePacket(WORD subType, std::span<const BYTE> p) {
   }
 }
 
-void CDataTransferView::OnStartPacket(WORD subType, std::span<const BYTE> packet, std::span<const BYTE> data) {
+void CDataTransferReceiver::OnStartPacket(WORD subType, std::span<const BYTE> packet, std::span<const BYTE> data) {
   const DWORD n = static_cast<DWORD>(packet.size());
   if (m_bRxFileOpen) {
     // A new file replaces the one under way.
     CloseFile(true);
     TransferStatus totals;
     totals.m_nTotalRxAborts = 1;
-    AddRxTotals(&totals);
+    m_view.AddRxTotals(&totals);
   } else {
     m_bRxFileOpen = true;
   }
@@ -186,7 +199,7 @@ void CDataTransferView::OnStartPacket(WORD subType, std::span<const BYTE> packet
   if (subType == PlcSubTypeFileAcked) SendRxAck(kPacketStart);
 }
 
-void CDataTransferView::OnEndPacket(WORD subType, DWORD n) {
+void CDataTransferReceiver::OnEndPacket(WORD subType, DWORD n) {
   if (m_bRxFileOpen) {
     m_bRxFileOpen = false;
     CloseFile(false);
@@ -202,34 +215,34 @@ void CDataTransferView::OnEndPacket(WORD subType, DWORD n) {
     } else {
       totals.m_nTotalRxFiles = 1;
     }
-    AddRxTotals(&totals);
+    m_view.AddRxTotals(&totals);
   }
   m_strRxFilePath.clear();
   TransferStatus idle;
-  UpdateRxTransferPane(&idle);
+  m_view.UpdateRxTransferPane(&idle);
   SetFrameReceiving(false);
   if (subType == PlcSubTypeFileAcked) SendRxAck(kPacketEnd);
 }
 
-void CDataTransferView::OnAbortPacket(WORD subType, DWORD n) {
+void CDataTransferReceiver::OnAbortPacket(WORD subType, DWORD n) {
   if (m_bRxFileOpen) {
     m_bRxFileOpen = false;
     CloseFile(true);
     m_strRxFilePath.clear();
     TransferStatus idle;
-    UpdateRxTransferPane(&idle);
+    m_view.UpdateRxTransferPane(&idle);
   }
   TransferStatus status;
   status.m_nTotalRxAborts = 1;
   status.m_nTotalRxBytes = n;
   status.m_strRxLastError = "Abort from TX received.";
-  AddRxTotals(&status);
-  UpdateRxTransferPane(&status);
+  m_view.AddRxTotals(&status);
+  m_view.UpdateRxTransferPane(&status);
   SetFrameReceiving(false);
   if (subType == PlcSubTypeFileAcked) SendRxAck(kPacketAbort);
 }
 
-void CDataTransferView::OnDataPacket(WORD subType, DWORD number, std::span<const BYTE> data, DWORD n) {
+void CDataTransferReceiver::OnDataPacket(WORD subType, DWORD number, std::span<const BYTE> data, DWORD n) {
   if (!m_bRxFileOpen) {
     ShowRxError("Pkt but not receiving.");
     AbortReceive();
@@ -250,7 +263,7 @@ void CDataTransferView::OnDataPacket(WORD subType, DWORD number, std::span<const
       status.m_nRxMissing = m_nRxNextPacket - number;
       status.m_strRxFile = m_strRxFilePath;
       status.m_tRxStart = m_tRxFileStart;
-      UpdateRxTransferPane(&status);
+      m_view.UpdateRxTransferPane(&status);
       SendRxAck(number);
       return;
     } else {
@@ -285,7 +298,7 @@ void CDataTransferView::OnDataPacket(WORD subType, DWORD number, std::span<const
   if (subType == PlcSubTypeFileAcked) SendRxAck(number);
 }
 
-void CDataTransferView::ReportBadPacket(WORD subType, const std::string& text, DWORD n) {
+void CDataTransferReceiver::ReportBadPacket(WORD subType, const std::string& text, DWORD n) {
   if (subType != PlcSubTypeFileStream) SendBadCrcNack(m_nRxNextPacket);
   TransferStatus status;
   status.m_nRxCrcErrors = 1;
@@ -296,29 +309,29 @@ void CDataTransferView::ReportBadPacket(WORD subType, const std::string& text, D
   } else {
     status.m_strRxFile = m_strRxFilePath;
     status.m_tRxStart = m_tRxFileStart;
-    UpdateRxTransferPane(&status);
+    m_view.UpdateRxTransferPane(&status);
   }
 }
 
-void CDataTransferView::ShowRxError(const std::string& text) {
+void CDataTransferReceiver::ShowRxError(const std::string& text) {
   TransferStatus status;
   status.m_strRxFile = m_strRxFilePath;
   status.m_tRxStart = m_tRxFileStart;
   status.m_strRxLastError = text;
-  UpdateRxTransferPane(&status);
+  m_view.UpdateRxTransferPane(&status);
 }
 
-void CDataTransferView::ReportRxPacket(TransferStatus* pStatus, DWORD nBytes) {
+void CDataTransferReceiver::ReportRxPacket(TransferStatus* pStatus, DWORD nBytes) {
   TransferStatus fresh;
   TransferStatus& status = pStatus ? *pStatus : fresh;
   status.m_strRxFile = m_strRxFilePath;
   status.m_nRxPackets = 1;
   status.m_nRxBytes = nBytes;
   status.m_tRxStart = m_tRxFileStart;
-  UpdateRxTransferPane(&status);
+  m_view.UpdateRxTransferPane(&status);
 }
 
-void CDataTransferView::SendReply(DWORD nPacket, WORD status, std::optional<WORD> missing) {
+void CDataTransferReceiver::SendReply(DWORD nPacket, WORD status, std::optional<WORD> missing) {
   DeviceState* device = GetDevice();
   if (device == nullptr) return;
   const CHostMessage reply = BuildTransferReply(*device, nPacket, status, missing);
@@ -326,36 +339,36 @@ void CDataTransferView::SendReply(DWORD nPacket, WORD status, std::optional<WORD
     if (missing) MessageBox("Out of memory, unable to send missing packet status!", MB_ICONERROR);
     return;
   }
-  m_pMainFrame->WriteToDevice(reply.GetBytes());
+  Frame()->WriteToDevice(reply.GetBytes());
 }
 
-void CDataTransferView::SendRxAck(DWORD nPacket) {
+void CDataTransferReceiver::SendRxAck(DWORD nPacket) {
   DeviceState* device = GetDevice();
   // A Tessel device needs a breath between a packet and its acknowledgement.
   if (device != nullptr && device->m_nDeviceType == DeviceTypeTessel && m_delay) m_delay(20);
   SendReply(nPacket, TransferReplyAck);
 }
 
-void CDataTransferView::SendBadCrcNack(DWORD nPacket) {
+void CDataTransferReceiver::SendBadCrcNack(DWORD nPacket) {
   SendReply(nPacket, TransferReplyNack);
 }
 
-void CDataTransferView::SendMissingPacketStatus(DWORD nExpected, WORD nMissing) {
+void CDataTransferReceiver::SendMissingPacketStatus(DWORD nExpected, WORD nMissing) {
   SendReply(nExpected, TransferReplyMissing, nMissing);
 }
 
-void CDataTransferView::AbortReceive() {
+void CDataTransferReceiver::AbortReceive() {
   CloseFile(true);
   m_strRxFilePath.clear();
   m_bRxFileOpen = false;
   TransferStatus totals;
   totals.m_nTotalRxAborts = 1;
-  AddRxTotals(&totals);
+  m_view.AddRxTotals(&totals);
   SetFrameReceiving(false);
   SendReply(kPacketAbort, TransferReplyAbort);
 }
 
-void CDataTransferView::CloseFile(bool bDelete) {
+void CDataTransferReceiver::CloseFile(bool bDelete) {
   if (m_RxFile == INVALID_HANDLE_VALUE) return;
   ::CloseHandle(m_RxFile);
   m_RxFile = INVALID_HANDLE_VALUE;
@@ -363,7 +376,7 @@ void CDataTransferView::CloseFile(bool bDelete) {
   if (bDelete && !m_strRxFilePath.empty()) ::DeleteFile(m_strRxFilePath.c_str());
 }
 
-void CDataTransferView::SetFrameReceiving(bool bReceiving) {
+void CDataTransferReceiver::SetFrameReceiving(bool bReceiving) {
   DeviceState* device = GetDevice();
   if (device == nullptr) return;
   device->m_bFileReceiving = bReceiving;

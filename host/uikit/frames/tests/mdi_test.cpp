@@ -120,6 +120,64 @@ TEST_F(MdiFrameTest, WindowMenuPopupListsTheOpenWindows) {
   ::DestroyMenu(other);
 }
 
+// A reset of the menu bar (Reset on the Toolbars page) builds every menu
+// afresh from the resources and destroys the old ones: the frame keeps the
+// new default menu for the time no child is open, and the Window menu still
+// lists the open windows.
+TEST_F(MdiFrameTest, AMenuBarResetKeepsTheWindowListAndTheNewDefaultMenu) {
+  constexpr UINT kFrameMenu = 0x7120;
+  HMENU menu = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(kFrameMenu));
+  ASSERT_NE(menu, nullptr);
+  frame().m_nIDHelp = kFrameMenu;
+  frame().m_hMenuDefault = menu;
+  frame().MDISetMenu(menu, frame().GetWindowMenuPopup(menu));
+  CKitMenuBar menuBar;
+  ASSERT_TRUE(menuBar.Create(&frame(), WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE806));
+  ASSERT_EQ(menuBar.GetDefaultMenuResId(), kFrameMenu);
+  std::vector<Doc*> docs = OpenDocs(2);
+  Pump();
+  // The window entries a popup of the Window menu gets.
+  HMENU window = ::CreatePopupMenu();
+  ::AppendMenu(window, MF_STRING, ID_WINDOW_NEW, "&New Window");
+  auto listed = [&] {
+    auto* popup = new CKitPopupMenu;
+    popup->m_hMenu = window;
+    popup->SetAutoDestroy(FALSE);
+    popup->GetMenuBar()->ImportFromMenu(window);
+    const int own = popup->GetMenuItemCount();
+    Names got;
+    if (frame().ShowPopupMenu(popup)) {
+      for (int i = own; i < popup->GetMenuItemCount(); ++i) {
+        CKitToolbarButton* item = popup->GetMenuBar()->GetButton(i);
+        got.push_back((item->m_nStyle & TBBS_SEPARATOR) ? std::string("-")
+                                                        : std::string(static_cast<LPCTSTR>(item->m_strText)));
+      }
+    }
+    CKitPopupMenu::m_pActiveMenu = nullptr;
+    delete popup;
+    return got;
+  };
+  const Names windows = {"-", "&1 Doc 1", "&2 Doc 2"};
+  ASSERT_EQ(listed(), windows);
+
+  ASSERT_TRUE(menuBar.RestoreOriginalState());
+  EXPECT_TRUE(::IsMenu(frame().m_hMenuDefault));
+  EXPECT_EQ(frame().GetFrameImpl()->m_hDefaultMenu, frame().m_hMenuDefault);
+  EXPECT_EQ(listed(), windows) << "the Window menu lost its list of windows";
+  EXPECT_EQ(::GetMenu(frame().GetSafeHwnd()), nullptr) << "the menu bar stands for the frame's menu";
+
+  // The last child gone, the menu bar shows the frame's default menu.
+  for (Doc* doc : docs) doc->MDIDestroy();
+  Pump();
+  frame().OnSetMenu(nullptr);
+  ASSERT_EQ(menuBar.GetCount(), 2);
+  EXPECT_STREQ(menuBar.GetButton(0)->m_strText, "&File");
+  EXPECT_STREQ(menuBar.GetButton(1)->m_strText, "&Window");
+  ::DestroyMenu(window);
+  // The frame goes while its bar still exists.
+  ::DestroyWindow(frameHwnd_);
+}
+
 TEST_F(MdiFrameTest, MaximizedChildPutsItsButtonsOnTheMenuBar) {
   CKitMenuBar menuBar;
   // The bar hands itself to the frame as it is made.

@@ -178,6 +178,41 @@ TEST_F(MdiFrameTest, AMenuBarResetKeepsTheWindowListAndTheNewDefaultMenu) {
   ::DestroyWindow(frameHwnd_);
 }
 
+// A document window that gives the buttons of its toolbars their tooltips.
+class TipChild : public CKitMDIChildWnd {
+ public:
+  BOOL GetToolbarButtonToolTipText(CKitToolbarButton* pButton, CString& strTTText) override {
+    strTTText.Format("tip of %u", pButton->m_nID);
+    return TRUE;
+  }
+};
+
+// A toolbar docked in a document window asks that window for its buttons'
+// tooltips, and the frame's answer for a toolbar of the frame.
+TEST_F(MdiFrameTest, AToolbarInADocumentWindowTakesItsTooltipsFromThatWindow) {
+  auto* child = new TipChild;
+  ASSERT_TRUE(child->Create(nullptr, "Tips", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CRect(10, 10, 310, 210),
+                            &frame()));
+  ASSERT_TRUE(child->EnableDocking(CBRS_ALIGN_ANY));
+  CKitToolBar inChild, inFrame;
+  ASSERT_TRUE(inChild.Create(child, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0x7400));
+  inChild.InsertButton(new CKitToolbarButton(0x7401, 0, "Mark"));
+  child->DockControlBar(&inChild, AFX_IDW_DOCKBAR_TOP);
+  ASSERT_TRUE(frame().EnableDocking(CBRS_ALIGN_ANY));
+  ASSERT_TRUE(inFrame.Create(&frame(), WS_CHILD | WS_VISIBLE | CBRS_TOP, 0x7402));
+  inFrame.InsertButton(new CKitToolbarButton(0x7403, 0, "Other"));
+  frame().DockControlBar(&inFrame, AFX_IDW_DOCKBAR_TOP);
+  Pump();
+  CString text;
+  EXPECT_TRUE(inChild.GetFrameToolTipText(inChild.GetButton(0), text));
+  EXPECT_STREQ(text, "tip of 29697");
+  EXPECT_FALSE(inFrame.GetFrameToolTipText(inFrame.GetButton(0), text)) << "the frame gives none";
+  inChild.DestroyWindow();
+  inFrame.DestroyWindow();
+  child->MDIDestroy();
+  Pump();
+}
+
 TEST_F(MdiFrameTest, MaximizedChildPutsItsButtonsOnTheMenuBar) {
   CKitMenuBar menuBar;
   // The bar hands itself to the frame as it is made.

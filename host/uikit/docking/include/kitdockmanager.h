@@ -201,6 +201,11 @@ class CKitDockManager : public CObject {
   BOOL m_bEnableLayout = TRUE;
   BOOL m_bUpdateLocked = FALSE;
   BOOL m_bFrameSizing = FALSE;
+  // The dock manager of an OLE container's frame, where a server in place
+  // docks its bars: the bottom strip of the container's client area
+  // (kOleContainerStrip pixels) stays the container's.
+  BOOL m_bOleContainer = FALSE;
+  static constexpr int kOleContainerStrip = 20;
   CObList m_lstBars{10};
   CObList m_lstAutoHideSliders{10};
   CObList m_lstMiniFrames{10};

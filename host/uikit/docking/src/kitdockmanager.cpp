@@ -503,6 +503,7 @@ void CKitDockManager::AdjustDockingLayout(HDWP hdwp) {
   CRect available;
   m_pDockSite->GetClientRect(available);
   m_pDockSite->ClientToScreen(available);
+  if (m_bOleContainer) available.bottom = std::max(available.top, available.bottom - kOleContainerStrip);
 
   // The position after the last dock bar (null: after the last entry): the
   // outer edge is what is left once the layout has passed it.

@@ -323,7 +323,7 @@ TEST_F(ZerovidToolbars, ARightClickOnAToolbarOrTheMenuBarOpensTheToolbarsMenu) {
 // the mouse wraps its buttons into rows that fill the new height, every
 // button inside the frame; moved a little further, the edge keeps the rows
 // and the frame its size.
-TEST_F(ZerovidToolbars, TheBottomEdgeOfAFloatingToolbarWrapsItIntoRows) {
+TEST_F(ZerovidToolbars, TheBottomEdgeOfAToolbarsFloatingFrameWrapsItIntoRows) {
   Start();
   FloatStandardToolbar();
   if (HasFatalFailure()) return;

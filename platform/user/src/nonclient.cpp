@@ -533,6 +533,11 @@ void SizeMoveLoop(HWND hwnd, WPARAM wp, LPARAM lp) {
     q->captureKind = 1;
   }
   if (!full) DrawDragFrame(sizing, thick);
+  // The edges follow the pointer: a window that changes the size it is
+  // offered (snapping to the sizes it can take) is offered the pointer's
+  // size again at the next move, so that a drag in small steps reaches the
+  // next size it takes.
+  RECT tracked = sizing;
   bool escaped = false;
   auto toParent = [&](RECT r) {
     if (parent) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
@@ -576,14 +581,15 @@ void SizeMoveLoop(HWND hwnd, WPARAM wp, LPARAM lp) {
     capture = pt;
     if (command == SC_MOVE) {
       OffsetRect(&sizing, dx, dy);
+      tracked = sizing;
     } else {
-      if (left) sizing.left += dx;
-      else if (right) sizing.right += dx;
-      if (top) sizing.top += dy;
-      else if (bottom) sizing.bottom += dy;
+      if (left) tracked.left += dx;
+      else if (right) tracked.right += dx;
+      if (top) tracked.top += dy;
+      else if (bottom) tracked.bottom += dy;
     }
     // The window may change the rectangle it is given.
-    RECT sent = toParent(sizing);
+    RECT sent = toParent(tracked);
     if (command == SC_SIZE) {
       SendMessage(hwnd, WM_SIZING, static_cast<WPARAM>(WMSZ_LEFT + (hit - HTLEFT)), reinterpret_cast<LPARAM>(&sent));
     } else {

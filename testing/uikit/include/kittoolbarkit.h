@@ -270,16 +270,25 @@ inline BOOL WrapToolBar::Create(CWnd* pParent, UINT nID) {
 
 inline CSize WrapToolBar::CalcFixedLayout(BOOL /*bStretch*/, BOOL /*bHorz*/) { return current_; }
 
+// As a real toolbar, the wrap is measured (and the length given) without the
+// bar's borders; the sizes listed are the window's.
 inline CSize WrapToolBar::CalcLayoutForLength(int nLength, DWORD /*dwMode*/) {
+  CSize borders(0, 0);
+  if (GetSafeHwnd()) {
+    CRect window, client;
+    GetWindowRect(window);
+    GetClientRect(client);
+    borders = window.Size() - client.Size();
+  }
   CSize chosen = wraps_.back();
   for (const CSize& wrap : wraps_) {
-    if (wrap.cx <= nLength) {
+    if (wrap.cx - borders.cx <= nLength) {
       chosen = wrap;
       break;
     }
   }
   current_ = chosen;
-  return chosen;
+  return chosen - borders;
 }
 
 // A toolbar whose archive is its buttons' commands and texts, small enough

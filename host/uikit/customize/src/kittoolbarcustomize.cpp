@@ -17,6 +17,7 @@
 #include "kitmenubar.h"
 #include "kitminiframewnd.h"
 #include "kitmousemanager.h"
+#include "kitoleframes.h"
 #include "kitstartup.h"
 #include "kittearoffmanager.h"
 #include "kittoolbarbutton.h"
@@ -329,6 +330,9 @@ void CKitToolbarCustomize::SetFrameCustomizeMode(BOOL bCustomizeMode) {
   CKitDockManager* dockManager = nullptr;
   if (auto* frame = DYNAMIC_DOWNCAST(CKitFrameWnd, m_pFrame)) dockManager = frame->GetDockManager();
   else if (auto* mdiFrame = DYNAMIC_DOWNCAST(CKitMDIFrameWnd, m_pFrame)) dockManager = mdiFrame->GetDockManager();
+  else if (auto* ipFrame = DYNAMIC_DOWNCAST(CKitOleIPFrameWnd, m_pFrame)) dockManager = ipFrame->GetDockManager();
+  else if (auto* docIpFrame = DYNAMIC_DOWNCAST(CKitOleDocIPFrameWnd, m_pFrame))
+    dockManager = docIpFrame->GetDockManager();
   if (dockManager != nullptr) {
     for (POSITION pos = dockManager->GetMiniFrames().GetHeadPosition(); pos != nullptr;) {
       auto* miniFrame = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, dockManager->GetMiniFrames().GetNext(pos));

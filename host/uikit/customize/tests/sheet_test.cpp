@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "kitcmdusagecount.h"
+#include "kitdockingcontrolbar.h"
 #include "kitkeyboardmanager.h"
 #include "kitmdiframewnd.h"
 #include "kitmousemanager.h"
+#include "kitoleframes.h"
 #include "kitstartup.h"
 #include "kittoolbar.h"
 #include "kittoolbarcustomize.h"
@@ -119,6 +121,34 @@ TEST_F(SheetTest, CustomizeModeLastsWhileTheWindowLives) {
   EXPECT_EQ(frame_->customize, (std::vector<WPARAM>{TRUE, FALSE}));
   EXPECT_FALSE(CKitToolBar::GetCustomizeModeFlag());
   EXPECT_TRUE(pane_.IsWindowEnabled());
+}
+
+// Customizing from a server's in-place frame: its floating panes wait
+// disabled while the sheet is open, as a main frame's do.
+TEST_F(SheetTest, AnInPlaceFramesFloatingPanesWaitWhileCustomizing) {
+  auto* inPlace = new CKitOleIPFrameWnd;  // deletes itself with its window
+  ASSERT_TRUE(inPlace->Create(nullptr, "server", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 500, 400)));
+  ASSERT_TRUE(inPlace->EnableDocking(CBRS_ALIGN_ANY));
+  CKitDockingControlBar pane;
+  ASSERT_TRUE(pane.CreateEx(0, "Pane", inPlace, CRect(0, 0, 200, 150), TRUE, 0x7501,
+                            WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL));
+  pane.SetEnabledAlignment(CBRS_ALIGN_ANY);
+  ASSERT_TRUE(pane.FloatControlBar(CRect(100, 100, 300, 300), DOCK_BY_DOUBLE_CLICK, TRUE));
+  nv::test::RunUntilIdle();
+  CWnd* mini = pane.GetParentMiniFrame(TRUE);
+  ASSERT_NE(mini, nullptr);
+  ASSERT_TRUE(mini->IsWindowEnabled());
+
+  auto* sheet = new CKitToolbarCustomize(inPlace, TRUE, 0x1F);
+  ASSERT_TRUE(sheet->Create());
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(mini->IsWindowEnabled());
+  sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(mini->IsWindowEnabled());
+  pane.DestroyWindow();
+  inPlace->DestroyWindow();
+  nv::test::RunUntilIdle();
 }
 
 // The pages shown: Commands, Toolbars, Keyboard with a keyboard manager

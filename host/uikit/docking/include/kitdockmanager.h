@@ -186,9 +186,13 @@ class CKitDockManager : public CObject {
   // images is refused.
   static BOOL SetSmartDockingParams(const CKitSmartDockingParams& params);
   static CKitSmartDockingParams& GetSmartDockingParams();
-  // Set when the parameters or the look change: the next GetSmartDockingManager
-  // builds the markers again.
-  static BOOL m_bSDParamsModified;
+  // The markers of every dock manager are out of date once the parameters,
+  // the look or the system colours change: each manager builds its own again
+  // the next time it asks for them.
+  static void MarkSmartDockingOutOfDate() { ++s_nSmartDockingGeneration; }
+  BOOL IsSmartDockingOutOfDate() const {
+    return m_pSmartDockingManager != nullptr && m_nSmartDockingGeneration != s_nSmartDockingGeneration;
+  }
   static BOOL m_bSmartDockingParamsSet;
 
   static void SetDockMode(int nMode) { m_nDockMode = nMode == DOCK_MODE_SMART_BIT ? 0x81 : nMode; }
@@ -197,6 +201,11 @@ class CKitDockManager : public CObject {
   BOOL m_bEnableLayout = TRUE;
   BOOL m_bUpdateLocked = FALSE;
   BOOL m_bFrameSizing = FALSE;
+  // The dock manager of an OLE container's frame, where a server in place
+  // docks its bars: the bottom strip of the container's client area
+  // (kOleContainerStrip pixels) stays the container's.
+  BOOL m_bOleContainer = FALSE;
+  static constexpr int kOleContainerStrip = 20;
   CObList m_lstBars{10};
   CObList m_lstAutoHideSliders{10};
   CObList m_lstMiniFrames{10};
@@ -235,6 +244,9 @@ class CKitDockManager : public CObject {
   CObList m_lstHiddenBars{10};
   CList<HWND, HWND> m_lstHiddenFloatingFrames{10};
   CKitSmartDockingManager* m_pSmartDockingManager = nullptr;
+  // The generation of the parameters and colours the markers were made in.
+  unsigned m_nSmartDockingGeneration = 0;
+  static unsigned s_nSmartDockingGeneration;
   static BOOL m_bHideDockingBarsToo;
 
   static int m_nDockSensitivity;

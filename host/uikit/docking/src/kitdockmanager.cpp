@@ -503,6 +503,7 @@ void CKitDockManager::AdjustDockingLayout(HDWP hdwp) {
   CRect available;
   m_pDockSite->GetClientRect(available);
   m_pDockSite->ClientToScreen(available);
+  if (m_bOleContainer) available.bottom = std::max(available.top, available.bottom - kOleContainerStrip);
 
   // The position after the last dock bar (null: after the last entry): the
   // outer edge is what is left once the layout has passed it.
@@ -928,7 +929,7 @@ void CKitDockManager::AdjustBarZOrder(CKitBaseControlBar* pBar) {
 
 // ---------------------------------------------------------------- smart docking
 
-BOOL CKitDockManager::m_bSDParamsModified = FALSE;
+unsigned CKitDockManager::s_nSmartDockingGeneration = 0;
 BOOL CKitDockManager::m_bSmartDockingParamsSet = FALSE;
 
 CKitSmartDockingParams& CKitDockManager::GetSmartDockingParams() {
@@ -943,20 +944,20 @@ BOOL CKitDockManager::SetSmartDockingParams(const CKitSmartDockingParams& params
   if (given != 0 && given != 5) return FALSE;
   GetSmartDockingParams() = params;
   m_bSmartDockingParamsSet = TRUE;
-  m_bSDParamsModified = TRUE;
+  MarkSmartDockingOutOfDate();
   return TRUE;
 }
 
 CKitSmartDockingManager* CKitDockManager::GetSmartDockingManager() {
-  if (m_pSmartDockingManager != nullptr && m_bSDParamsModified) {
+  if (IsSmartDockingOutOfDate()) {
     delete m_pSmartDockingManager;
     m_pSmartDockingManager = nullptr;
   }
   if (m_pSmartDockingManager == nullptr) {
-    m_bSDParamsModified = FALSE;
+    m_nSmartDockingGeneration = s_nSmartDockingGeneration;
     // The markers are drawn in the colours of the moment: a change of the
     // system colours has them made again.
-    KitSetSysColorsStage(KitSysColorsStage::SmartDockingMarkers, [] { m_bSDParamsModified = TRUE; });
+    KitSetSysColorsStage(KitSysColorsStage::SmartDockingMarkers, [] { MarkSmartDockingOutOfDate(); });
     m_pSmartDockingManager = new CKitSmartDockingManager;
     m_pSmartDockingManager->Create(m_pDockSite);
   }

@@ -1043,12 +1043,18 @@ void CKitMiniFrameWnd::SnapToBar(UINT nSide, RECT& rectProposed) {
   if (!m_bToolBarFrame || held == nullptr || !held->IsKindOf(RUNTIME_CLASS(CKitBaseControlBar))) return;
   auto* bar = static_cast<CKitBaseControlBar*>(held);
 
+  // The bar wraps its content for a length and measures it without its own
+  // borders: the length is what the frame leaves inside the bar's borders,
+  // the size it has now its client size, and the frame changes by the
+  // difference.
   CRect border;
   CalcBorderSize(border);
-  const int length = horzSizing ? proposed.Width() - border.left - border.right
-                                : proposed.Height() - border.top - border.bottom - m_nCaptionHeight;
-  CRect current;
-  bar->GetWindowRect(current);
+  CRect barWindow, current;
+  bar->GetWindowRect(barWindow);
+  bar->GetClientRect(current);
+  const CSize barBorders = barWindow.Size() - current.Size();
+  const int length = horzSizing ? proposed.Width() - border.left - border.right - barBorders.cx
+                                : proposed.Height() - border.top - border.bottom - m_nCaptionHeight - barBorders.cy;
   const CSize now = current.Size();
   const CSize wrapped = bar->CalcLayoutForLength(length, !horzSizing);
   const int dx = wrapped.cx - now.cx, dy = wrapped.cy - now.cy;

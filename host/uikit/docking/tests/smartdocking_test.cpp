@@ -15,6 +15,7 @@
 #include "kitmultiminiframewnd.h"
 #include "kitsmartdocking.h"
 #include "kitsmartdrag.h"
+#include "kittesting.h"
 
 namespace {
 
@@ -276,13 +277,38 @@ TEST_F(SmartDockingTest, TheDockManagerKeepsOutOfTheMarkersWay) {
   ASSERT_NE(again, nullptr);
   EXPECT_FALSE(again->IsStarted());
   EXPECT_EQ(manager.GetSmartDockingManager(), again);
-  // The markers were drawn in the old system colours: a change of colours
-  // has them made again when next asked for.
-  globalData.UpdateSysColors();
-  EXPECT_TRUE(CKitDockManager::m_bSDParamsModified);
-  ASSERT_NE(manager.GetSmartDockingManager(), nullptr);
-  EXPECT_FALSE(CKitDockManager::m_bSDParamsModified) << "made again after a change of colours";
   CKitDockManager::SetSmartDockingParams(CKitSmartDockingParams());
+}
+
+// The markers are drawn in the system colours of the moment. After a change
+// of colours each dock manager (the main frame's, an MDI child's) makes its
+// own markers again in the new colours when it next needs them, whichever
+// asks first.
+TEST_F(SmartDockingTest, EveryDockManagersMarkersTakeNewColours) {
+  kit::DockSiteHost second(CSize(400, 300));
+  ASSERT_TRUE(second.manager().EnableDocking(CBRS_ALIGN_ANY));
+  CKitDockManager* managers[] = {&host_.manager(), &second.manager()};
+  auto frameColour = [](CKitDockManager* manager) {
+    return manager->GetSmartDockingManager()->GetMarker(0)->GetWindow().m_clrFrame;
+  };
+  for (CKitDockManager* manager : managers) {
+    EXPECT_EQ(frameColour(manager), globalData.clrBarShadow);
+    EXPECT_FALSE(manager->IsSmartDockingOutOfDate());
+  }
+  const COLORREF old = globalData.clrBarShadow;
+  {
+    kit::SchemeScope scheme(kit::Scheme::Coloured);
+    ASSERT_NE(globalData.clrBarShadow, old);
+    for (CKitDockManager* manager : managers) {
+      SCOPED_TRACE(manager == managers[0] ? "the first to ask" : "the second");
+      EXPECT_TRUE(manager->IsSmartDockingOutOfDate());
+      EXPECT_EQ(frameColour(manager), globalData.clrBarShadow);
+      EXPECT_FALSE(manager->IsSmartDockingOutOfDate());
+    }
+  }
+  // Back in the old colours, the second asks first this time.
+  EXPECT_EQ(frameColour(managers[1]), old);
+  EXPECT_EQ(frameColour(managers[0]), old);
 }
 
 TEST_F(SmartDockingTest, APanesDockingStatusFollowsTheMarkers) {

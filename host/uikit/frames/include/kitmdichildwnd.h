@@ -7,13 +7,14 @@
 
 #include "kitdockmanager.h"
 #include "kitframedocksite.h"
+#include "kittoolbarlinks.h"
 
 class CKitBaseControlBar;
 class CKitMDIFrameWnd;
 class CKitTabWnd;
 class CKitToolbarButton;
 
-class CKitMDIChildWnd : public CMDIChildWnd, public CKitFrameDockSite {
+class CKitMDIChildWnd : public CMDIChildWnd, public CKitToolbarFrameHooks, public CKitFrameDockSite {
   DECLARE_DYNCREATE(CKitMDIChildWnd)
  public:
   CKitMDIChildWnd();
@@ -54,7 +55,12 @@ class CKitMDIChildWnd : public CMDIChildWnd, public CKitFrameDockSite {
     AdjustDockingLayout(hdwp);
     return TRUE;
   }
+  // The tooltip of a button of a toolbar docked in the child; FALSE leaves
+  // the button's own.
   virtual BOOL GetToolbarButtonToolTipText(CKitToolbarButton* /*pButton*/, CString& /*strTTText*/) { return FALSE; }
+  BOOL OnGetButtonToolTipText(const CKitToolbarButton* pButton, CString& strTTText) override {
+    return GetToolbarButtonToolTipText(const_cast<CKitToolbarButton*>(pButton), strTTText);
+  }
   virtual CString GetFrameText() const;
   virtual HICON GetFrameIcon() const;
   virtual BOOL CanShowOnMDITabs() { return TRUE; }

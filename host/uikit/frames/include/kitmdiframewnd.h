@@ -49,6 +49,12 @@ class CKitMDIFrameWnd : public CMDIFrameWnd, public CKitToolbarFrameHooks, publi
     m_frameImpl.SetMenuBar(pMenuBar);
     return TRUE;
   }
+  // The menu bar loaded the default menu afresh: the frame shows it when no
+  // child is open, and the frame implementation builds the bar from it.
+  void OnDefaultMenuReloaded(HMENU hMenu) override { m_frameImpl.m_hDefaultMenu = hMenu; }
+  // The menus were built afresh: the client's list of windows goes to the
+  // new Window menu.
+  void OnMenuBarMenusReloaded(HMENU hMenu) override { OnUpdateFrameMenu(hMenu); }
 
   BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                  CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;

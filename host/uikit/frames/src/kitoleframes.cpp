@@ -256,9 +256,10 @@ BOOL CKitOleInPlaceFrame<Base>::OnCreateControlBars(CFrameWnd* /*pWndFrame*/, CF
   this->m_pMainFrame = standIn;
   standIn->Attach(hwnd);
   standIn->WatchWindow();
-  // Bars docked here use the whole client rectangle of the container's
-  // window.
+  // The server's bars dock in the container's window and leave the
+  // container its bottom strip.
   standIn->GetDockManager()->Create(standIn);
+  standIn->GetDockManager()->m_bOleContainer = TRUE;
   return TRUE;
 }
 

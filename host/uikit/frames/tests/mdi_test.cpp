@@ -120,6 +120,99 @@ TEST_F(MdiFrameTest, WindowMenuPopupListsTheOpenWindows) {
   ::DestroyMenu(other);
 }
 
+// A reset of the menu bar (Reset on the Toolbars page) builds every menu
+// afresh from the resources and destroys the old ones: the frame keeps the
+// new default menu for the time no child is open, and the Window menu still
+// lists the open windows.
+TEST_F(MdiFrameTest, AMenuBarResetKeepsTheWindowListAndTheNewDefaultMenu) {
+  constexpr UINT kFrameMenu = 0x7120;
+  HMENU menu = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(kFrameMenu));
+  ASSERT_NE(menu, nullptr);
+  frame().m_nIDHelp = kFrameMenu;
+  frame().m_hMenuDefault = menu;
+  frame().MDISetMenu(menu, frame().GetWindowMenuPopup(menu));
+  CKitMenuBar menuBar;
+  ASSERT_TRUE(menuBar.Create(&frame(), WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE806));
+  ASSERT_EQ(menuBar.GetDefaultMenuResId(), kFrameMenu);
+  std::vector<Doc*> docs = OpenDocs(2);
+  Pump();
+  // The window entries a popup of the Window menu gets.
+  HMENU window = ::CreatePopupMenu();
+  ::AppendMenu(window, MF_STRING, ID_WINDOW_NEW, "&New Window");
+  auto listed = [&] {
+    auto* popup = new CKitPopupMenu;
+    popup->m_hMenu = window;
+    popup->SetAutoDestroy(FALSE);
+    popup->GetMenuBar()->ImportFromMenu(window);
+    const int own = popup->GetMenuItemCount();
+    Names got;
+    if (frame().ShowPopupMenu(popup)) {
+      for (int i = own; i < popup->GetMenuItemCount(); ++i) {
+        CKitToolbarButton* item = popup->GetMenuBar()->GetButton(i);
+        got.push_back((item->m_nStyle & TBBS_SEPARATOR) ? std::string("-")
+                                                        : std::string(static_cast<LPCTSTR>(item->m_strText)));
+      }
+    }
+    CKitPopupMenu::m_pActiveMenu = nullptr;
+    delete popup;
+    return got;
+  };
+  const Names windows = {"-", "&1 Doc 1", "&2 Doc 2"};
+  ASSERT_EQ(listed(), windows);
+
+  ASSERT_TRUE(menuBar.RestoreOriginalState());
+  EXPECT_TRUE(::IsMenu(frame().m_hMenuDefault));
+  EXPECT_EQ(frame().GetFrameImpl()->m_hDefaultMenu, frame().m_hMenuDefault);
+  EXPECT_EQ(listed(), windows) << "the Window menu lost its list of windows";
+  EXPECT_EQ(::GetMenu(frame().GetSafeHwnd()), nullptr) << "the menu bar stands for the frame's menu";
+
+  // The last child gone, the menu bar shows the frame's default menu.
+  for (Doc* doc : docs) doc->MDIDestroy();
+  Pump();
+  frame().OnSetMenu(nullptr);
+  ASSERT_EQ(menuBar.GetCount(), 2);
+  EXPECT_STREQ(menuBar.GetButton(0)->m_strText, "&File");
+  EXPECT_STREQ(menuBar.GetButton(1)->m_strText, "&Window");
+  ::DestroyMenu(window);
+  // The frame goes while its bar still exists.
+  ::DestroyWindow(frameHwnd_);
+}
+
+// A document window that gives the buttons of its toolbars their tooltips.
+class TipChild : public CKitMDIChildWnd {
+ public:
+  BOOL GetToolbarButtonToolTipText(CKitToolbarButton* pButton, CString& strTTText) override {
+    strTTText.Format("tip of %u", pButton->m_nID);
+    return TRUE;
+  }
+};
+
+// A toolbar docked in a document window asks that window for its buttons'
+// tooltips, and the frame's answer for a toolbar of the frame.
+TEST_F(MdiFrameTest, AToolbarInADocumentWindowTakesItsTooltipsFromThatWindow) {
+  auto* child = new TipChild;
+  ASSERT_TRUE(child->Create(nullptr, "Tips", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CRect(10, 10, 310, 210),
+                            &frame()));
+  ASSERT_TRUE(child->EnableDocking(CBRS_ALIGN_ANY));
+  CKitToolBar inChild, inFrame;
+  ASSERT_TRUE(inChild.Create(child, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0x7400));
+  inChild.InsertButton(new CKitToolbarButton(0x7401, 0, "Mark"));
+  child->DockControlBar(&inChild, AFX_IDW_DOCKBAR_TOP);
+  ASSERT_TRUE(frame().EnableDocking(CBRS_ALIGN_ANY));
+  ASSERT_TRUE(inFrame.Create(&frame(), WS_CHILD | WS_VISIBLE | CBRS_TOP, 0x7402));
+  inFrame.InsertButton(new CKitToolbarButton(0x7403, 0, "Other"));
+  frame().DockControlBar(&inFrame, AFX_IDW_DOCKBAR_TOP);
+  Pump();
+  CString text;
+  EXPECT_TRUE(inChild.GetFrameToolTipText(inChild.GetButton(0), text));
+  EXPECT_STREQ(text, "tip of 29697");
+  EXPECT_FALSE(inFrame.GetFrameToolTipText(inFrame.GetButton(0), text)) << "the frame gives none";
+  inChild.DestroyWindow();
+  inFrame.DestroyWindow();
+  child->MDIDestroy();
+  Pump();
+}
+
 TEST_F(MdiFrameTest, MaximizedChildPutsItsButtonsOnTheMenuBar) {
   CKitMenuBar menuBar;
   // The bar hands itself to the frame as it is made.

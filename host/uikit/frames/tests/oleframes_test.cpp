@@ -281,6 +281,27 @@ TEST_P(OleFrameTest, BarsDockedOrRemovedAndContainerResizesAskForTheBorderSpaceA
   toolbar.DestroyWindow();
 }
 
+// The server's bars dock in the container's window and leave the container
+// the strip along the bottom of its client area.
+TEST_P(OleFrameTest, BarsDockedInTheContainersWindowLeaveItsBottomStrip) {
+  CKitOleCntrFrameWnd* standIn = StandIn();
+  ASSERT_NE(standIn, nullptr);
+  ASSERT_TRUE(standIn->EnableDocking(CBRS_ALIGN_ANY));
+  CKitToolBar toolbar;
+  ASSERT_TRUE(toolbar.Create(standIn, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, 0x7321));
+  toolbar.AddButton(new CKitToolbarButton(0x7310, -1, "Sketch"));
+  standIn->DockControlBar(&toolbar, AFX_IDW_DOCKBAR_BOTTOM);
+  standIn->GetDockManager()->AdjustDockingLayout();
+  CRect client, placed;
+  main_->GetClientRect(client);
+  toolbar.GetWindowRect(placed);
+  main_->ScreenToClient(placed);
+  EXPECT_EQ(placed.bottom, client.bottom - 20);
+  EXPECT_EQ(standIn->GetDockManager()->m_rectClientArea.bottom, placed.top) << "the view's area ends at the bar";
+  standIn->RemoveControlBarFromDockManager(&toolbar, FALSE);
+  toolbar.DestroyWindow();
+}
+
 // A status bar made in the in-place frame or in the container's stand-in
 // joins that frame's own dock manager; the stand-in counts a docking next
 // to a toolbar as done even when its manager refuses it.

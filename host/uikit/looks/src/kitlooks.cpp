@@ -27,7 +27,7 @@ CKitToolBar* LiveToolbar(CObject* entry) {
 // colours.
 void OnManagerConstructed() {
   CKitDockingControlBar::SetMenuButtonShown(FALSE);
-  CKitDockManager::m_bSDParamsModified = TRUE;
+  CKitDockManager::MarkSmartDockingOutOfDate();
   CKitAutoHideButton::m_bTextOnActiveOnly = TRUE;
 }
 

@@ -80,18 +80,24 @@ TEST_F(LookInstallTest, EveryLookIsSelectableByName) {
 }
 
 TEST_F(LookInstallTest, ANewLookResetsTheDockingBarsAndAChangeOfLookTheDockingMode) {
+  // Markers made in the look of the moment (asking for them makes the look,
+  // which has them made again); then no look is made yet.
+  kit::DockSiteHost host;
+  host.manager().GetSmartDockingManager();
+  ASSERT_NE(host.manager().GetSmartDockingManager(), nullptr);
+  VM::DestroyInstance(FALSE);
+  ASSERT_FALSE(host.manager().IsSmartDockingOutOfDate());
   CKitDockingControlBar::SetMenuButtonShown(TRUE);
   CKitAutoHideButton::m_bTextOnActiveOnly = FALSE;
-  CKitDockManager::m_bSDParamsModified = FALSE;
   { CKitDefaultLook temporary(TRUE); }
   EXPECT_TRUE(CKitDockingControlBar::IsMenuButtonShown()) << "a temporary look tells nobody";
   EXPECT_FALSE(CKitAutoHideButton::m_bTextOnActiveOnly);
-  EXPECT_FALSE(CKitDockManager::m_bSDParamsModified);
+  EXPECT_FALSE(host.manager().IsSmartDockingOutOfDate());
 
   VM::GetInstance();
   EXPECT_FALSE(CKitDockingControlBar::IsMenuButtonShown());
   EXPECT_TRUE(CKitAutoHideButton::m_bTextOnActiveOnly);
-  EXPECT_TRUE(CKitDockManager::m_bSDParamsModified);
+  EXPECT_TRUE(host.manager().IsSmartDockingOutOfDate()) << "the markers are made again in the new look";
 
   CKitDockManager::SetDockMode(DOCK_MODE_SMART);
   VM::SetDefaultManager(RUNTIME_CLASS(CKitVisualManagerXP));

@@ -151,6 +151,8 @@ class CTasksPaneToolBar : public CKitToolBar {
   BOOL GetFrameToolTipText(CKitToolbarButton* pButton, CString& strTTText) const override;
   BOOL IsRegularToolBar() const override { return FALSE; }
   BOOL AllowShowOnList() const override { return FALSE; }
+  // Part of its pane: never offered in the frame's menu of bars.
+  BOOL CanShowOnBarMenu() const override { return FALSE; }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

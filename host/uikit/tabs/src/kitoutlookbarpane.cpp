@@ -248,7 +248,10 @@ void CKitOutlookBarPane::DoPaint(CDC* pDCPaint) {
   CDC* pDC = &memDC.GetDC();
   CKitDockingLook* look = CKitDockingLook::GetInstance();
   look->OnFillBarBackground(pDC, this, client, client, FALSE);
-  if (m_Buttons.IsEmpty()) return;
+  if (m_Buttons.IsEmpty()) {
+    if (m_iDropIndex >= 0) DrawDropMark(pDC);
+    return;
+  }
 
   pDC->SetTextColor(globalData.clrBtnText);
   pDC->SetBkMode(TRANSPARENT);
@@ -275,6 +278,8 @@ void CKitOutlookBarPane::DoPaint(CDC* pDCPaint) {
       pDC->DrawDragRect(rect, CSize(2, 2), nullptr, CSize(2, 2));
     }
   }
+  // A page button dragged over the page shows where it will land.
+  if (m_iDropIndex >= 0) DrawDropMark(pDC);
   pDC->SelectClipRgn(nullptr);
   pDC->SelectObject(oldFont);
   s_imgButtons.EndDraw(ds);

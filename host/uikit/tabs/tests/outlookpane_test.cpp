@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kitglobals.h"
+#include "kitmemdc.h"
 #include "kitoutlookbarpane.h"
 #include "kittesting.h"
 #include "tabtestkit.h"
@@ -306,9 +307,30 @@ TEST_F(OutlookPaneTest, APageButtonDropsWhereTheMarkShows) {
   CRect second;
   pane.GetItemRect(1, second);
   const CPoint over(second.CenterPoint().x, second.top + 2);
+  CRect client;
+  pane.GetClientRect(client);
+  // Drawn straight into a white picture (the docking part alone has no look
+  // to fill the background).
+  auto painted = [&] {
+    auto dc = std::make_unique<kit::MemDC>(client.Width(), client.Height());
+    CKitMemDC::m_bUseMemoryDC = FALSE;
+    pane.DoPaint(&dc->cdc());
+    CKitMemDC::m_bUseMemoryDC = TRUE;
+    return dc;
+  };
+  const auto before = painted();
   EXPECT_EQ(pane.OnDragEnter(&data, 0, over), DROPEFFECT_MOVE);
   EXPECT_EQ(pane.m_iDropIndex, 1) << "before the button under the point";
-  EXPECT_FALSE(pane.m_rectDropMark.IsRectEmpty()) << "the mark shows where";
+  // The page draws the mark there: a line across the column, in the
+  // button-text colour, with its ends turned up and down.
+  const CRect mark = pane.m_rectDropMark;
+  ASSERT_FALSE(mark.IsRectEmpty());
+  const int y = mark.top + mark.Height() / 2 - 1;
+  const CRect line(mark.left, y, mark.right, y + 2), end(mark.left, mark.top + 1, mark.left + 2, mark.bottom - 1);
+  EXPECT_FALSE(before->RectIs(line, globalData.clrBtnText)) << "no mark before the drag";
+  const auto during = painted();
+  EXPECT_EQ(during->FirstMismatch(line, globalData.clrBtnText), "");
+  EXPECT_EQ(during->FirstMismatch(end, globalData.clrBtnText), "");
   EXPECT_TRUE(pane.OnDrop(&data, DROPEFFECT_COPY, over));
   ASSERT_EQ(pane.GetCount(), 4);
   EXPECT_EQ(pane.GetButton(1)->m_nID, 701u);

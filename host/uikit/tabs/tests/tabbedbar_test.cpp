@@ -166,6 +166,35 @@ TEST_F(TabbedBarTest, DockingAPaneOntoAPaneMakesATabbedBar) {
   EXPECT_EQ(tabs->GetActiveTab(), 1);
 }
 
+// A floating toolbar taken into a tabbed bar floats no more: it is laid out
+// and answers as a bar in its tab, not as one in a floating frame.
+TEST_F(TabbedBarTest, AFloatingToolbarTakenIntoATabbedBarFloatsNoMore) {
+  auto stats = Docked(2261, "Statistics");
+  auto info = Make(2262, "Information");
+  CKitDockingControlBar* tabbed = nullptr;
+  ASSERT_EQ(info->AttachToTabWnd(stats.get(), DOCK_ON_LOAD, TRUE, &tabbed), info.get());
+  auto* bar = DYNAMIC_DOWNCAST(CKitTabbedControlBar, tabbed);
+  ASSERT_NE(bar, nullptr);
+  CKitToolBar toolbar;
+  ASSERT_TRUE(toolbar.Create(host_.get(), WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_SIZE_DYNAMIC, 2263));
+  toolbar.SetEnabledAlignment(CBRS_ALIGN_ANY);
+  toolbar.InsertButton(new CKitToolbarButton(2264, 0, "Go"));
+  host_->DockControlBar(&toolbar, AFX_IDW_DOCKBAR_TOP);
+  ASSERT_FALSE(toolbar.IsFloating());
+  ASSERT_TRUE(toolbar.FloatControlBar(CRect(300, 300, 400, 340), DOCK_BY_DOUBLE_CLICK, TRUE));
+  nv::test::RunUntilIdle();
+  auto* mini = DYNAMIC_DOWNCAST(CKitMiniFrameWnd, toolbar.GetParentMiniFrame(TRUE));
+  ASSERT_NE(mini, nullptr);
+  ASSERT_TRUE(toolbar.IsFloating());
+
+  ASSERT_TRUE(bar->AddTab(&toolbar, TRUE, TRUE, TRUE));
+  mini->RemoveControlBar(&toolbar);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(toolbar.IsFloating());
+  EXPECT_TRUE(bar->RemoveControlBar(&toolbar));
+  toolbar.DestroyWindow();
+}
+
 // Showing a tab with activation makes it the group's active tab (the View
 // menu's toggle does so); hiding it takes it off the strip and the group
 // shows another. A tab counts as visible while its tab shows on the strip,

@@ -395,6 +395,9 @@ class CKitToolBar : public CKitBaseToolBar {
   BOOL CanFocus() const override { return FALSE; }
   void OnAfterFloat() override;
   void OnAfterDock(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) override;
+  // The bar floats exactly while its parent is a floating frame: one moved
+  // into a tab window or a dock bar lays itself out as a docked bar.
+  void OnBeforeChangeParent(CWnd* pNewParent, BOOL bDelay) override;
 
   // Painting and hit testing.
   void DoPaint(CDC* pDC) override;

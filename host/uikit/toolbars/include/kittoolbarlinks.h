@@ -50,6 +50,10 @@ class CKitToolbarFrameHooks {
   // The menu bar loaded its default menu afresh (after a reset): the frame
   // keeps the new handle as the one it restores.
   virtual void OnDefaultMenuReloaded(HMENU /*hMenu*/) {}
+  // The menu bar built every menu afresh (after a reset) and shows hMenu: a
+  // frame whose client keeps a list of windows on its Window menu moves the
+  // list to the new menus.
+  virtual void OnMenuBarMenusReloaded(HMENU /*hMenu*/) {}
   // A toolbar's Add or Remove Buttons list is being filled: the frame adds
   // the buttons the toolbar lost (FALSE: a frame without the hook).
   virtual BOOL OnShowAddRemoveButtonsMenu(CKitPopupMenu* /*pMenuPane*/, UINT /*uiToolbarID*/) { return FALSE; }

@@ -209,6 +209,10 @@ BOOL CKitMenuBar::RestoreOriginalState() {
       UpdateWindow();
     }
   }
+  // The old menus are gone: the frame takes the new ones (its Window menu's
+  // list of windows with them).
+  if (CKitToolbarFrameHooks* hooks = CKitToolbarFrameHooks::Of(GetParent() ? GetParentFrame() : nullptr))
+    hooks->OnMenuBarMenusReloaded(m_hCurrentMenu);
   if (maximized) RestoreMaximizeMode(TRUE);
   if (m_pMenuPage) m_pMenuPage->SelectMenu(active, FALSE);
   if (chevron) {

@@ -732,6 +732,11 @@ void CKitToolBar::OnAfterFloat() {
   m_bFloating = TRUE;
 }
 
+void CKitToolBar::OnBeforeChangeParent(CWnd* pNewParent, BOOL bDelay) {
+  CKitBaseToolBar::OnBeforeChangeParent(pNewParent, bDelay);
+  m_bFloating = pNewParent != nullptr && pNewParent->IsKindOf(RUNTIME_CLASS(CKitMiniFrameWnd));
+}
+
 void CKitToolBar::OnAfterDock(CKitBaseControlBar* pDockBar, LPCRECT lpRect, int nDockMethod) {
   m_bFloating = FALSE;
   CKitBaseToolBar::OnAfterDock(pDockBar, lpRect, nDockMethod);

@@ -341,19 +341,20 @@ void CKitToolBar::SizeToolBar(int nLength, BOOL bVert) {
     WrapButtons(CalcSize(FALSE).cx, kUnbounded, dc.get(), column, row);
     return;
   }
+  // A height: one row when even one row does not fit it; else the bar
+  // starts as narrow as it gets (a button per row) and widens a button at a
+  // time until its rows fit the height. One row fits, so the widening ends
+  // at the latest when every button stands in one row.
   WrapButtons(kUnbounded, kUnbounded, dc.get(), column, row);
   CSize size = CalcSize(FALSE);
   if (size.cy < nLength) {
+    const int oneRow = size.cx;
+    const int step = std::max(1, static_cast<int>(GetButtonSize().cx));
     int width = 0;
-    while (size.cy > nLength) {
-      width += GetButtonSize().cx;
-      WrapButtons(width, kUnbounded, dc.get(), column, row);
-      size = CalcSize(FALSE);
-    }
-  } else {
-    int width = 0;
-    while (size.cy > nLength && width < kUnbounded) {
-      width += GetButtonSize().cx;
+    WrapButtons(width, kUnbounded, dc.get(), column, row);
+    size = CalcSize(FALSE);
+    while (size.cy > nLength && width < oneRow) {
+      width += step;
       WrapButtons(width, kUnbounded, dc.get(), column, row);
       size = CalcSize(FALSE);
     }

@@ -73,20 +73,32 @@ TEST_F(LayoutTest, WrappingAndFitting) {
     EXPECT_EQ(Breaks(bar), c.breaks);
   }
 
-  // Fitting a length takes the narrowest width with the same number of rows.
+  // Fitting a width takes the narrowest width with the same number of rows;
+  // fitting a height (the top or bottom edge of a floating bar dragged)
+  // takes the narrowest width whose rows fit the height, and one row when
+  // not even one fits.
   const struct {
     int length;
+    DWORD mode;  // 0: the length is a width, else a height
     CSize size;
-  } fits[] = {{32767, CSize(1 + 5 * kButton, kRow)},
-              {50, CSize(1 + 2 * kButton, 3 * kRow + 2 * 5)},
-              {80, CSize(1 + 3 * kButton, 2 * kRow + 5)},
-              {0, CSize(1 + kButton, 5 * kRow + 4 * 5)}};
+    const char* breaks;
+  } fits[] = {{32767, 0, CSize(1 + 5 * kButton, kRow), "00000"},
+              {50, 0, CSize(1 + 2 * kButton, 3 * kRow + 2 * 5), "01010"},
+              {80, 0, CSize(1 + 3 * kButton, 2 * kRow + 5), "00100"},
+              {0, 0, CSize(1 + kButton, 5 * kRow + 4 * 5), "11110"},
+              {200, 1, CSize(1 + kButton, 5 * kRow + 4 * 5), "11110"},
+              {100, 1, CSize(1 + 2 * kButton, 3 * kRow + 2 * 5), "01010"},
+              {2 * kRow + 5, 1, CSize(1 + 3 * kButton, 2 * kRow + 5), "00100"},
+              {2 * kRow + 4, 1, CSize(1 + 5 * kButton, kRow), "00000"},
+              {kRow, 1, CSize(1 + 5 * kButton, kRow), "00000"},
+              {10, 1, CSize(1 + 5 * kButton, kRow), "00000"}};
   for (const auto& f : fits) {
-    SCOPED_TRACE(f.length);
+    SCOPED_TRACE(testing::Message() << f.length << (f.mode ? " high" : " wide"));
     CKitToolBar bar;
     bar.SetBarAlignment(CBRS_ALIGN_TOP);
     Fill(bar, {1, 2, 3, 4, 5});
-    EXPECT_EQ(bar.CalcSizeForLength(f.length, 0), f.size);
+    EXPECT_EQ(bar.CalcSizeForLength(f.length, f.mode), f.size);
+    EXPECT_EQ(Breaks(bar), f.breaks);
   }
 
   // Vertical: a column of buttons; a separator takes 8 pixels down.

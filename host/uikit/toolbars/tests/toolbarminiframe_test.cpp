@@ -6,6 +6,7 @@
 #include <win/displaytest.h>
 #include <win/testing.h>
 
+#include <set>
 #include <string>
 
 #include "kitdockbars.h"
@@ -387,6 +388,77 @@ TEST(MiniFrameFollowsTest, AFloatingToolbarsFrameFollowsItsButtons) {
   EXPECT_GT(frameSize().cy, before.cy) << "text labels under the images, the frame as high as before";
   EXPECT_TRUE(allShown()) << "a label cut off";
 
+  toolbar.DestroyWindow();
+}
+
+// The top or bottom edge of a real toolbar's floating frame dragged: the
+// buttons wrap into as many rows as the new height holds, and a bar of two
+// rows whose edge moves a little stays two rows.
+TEST(MiniFrameFollowsTest, AFloatingToolbarsBottomEdgeWrapsItIntoRows) {
+  kit::DockSiteHost host(CSize(600, 400));
+  ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+  CKitToolBar::SetSizes(CSize(23, 22), CSize(16, 15));
+  CKitToolBar toolbar;
+  ASSERT_TRUE(toolbar.Create(host.get(), WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_SIZE_DYNAMIC, 161));
+  toolbar.SetEnabledAlignment(CBRS_ALIGN_ANY);
+  for (UINT id = 100; id < 106; ++id) toolbar.InsertButton(new CKitToolbarButton(id, 0));
+  host->DockControlBar(&toolbar, AFX_IDW_DOCKBAR_TOP);
+  toolbar.AdjustLayout();
+  ASSERT_TRUE(toolbar.FloatControlBar(CRect(100, 100, 400, 160), DOCK_BY_DOUBLE_CLICK, TRUE));
+  nv::test::RunUntilIdle();
+  auto* mini = static_cast<Mini*>(toolbar.GetParentMiniFrame(TRUE));
+  ASSERT_NE(mini, nullptr);
+  // The rows the buttons stand in, each button inside the frame's client area.
+  auto rows = [&] {
+    CRect client;
+    mini->GetClientRect(client);
+    mini->ClientToScreen(client);
+    std::set<int> tops;
+    for (int i = 0; i < toolbar.GetCount(); ++i) {
+      CRect b = toolbar.GetButton(i)->Rect();
+      toolbar.ClientToScreen(b);
+      CRect inside;
+      if (b.IsRectEmpty() || !inside.IntersectRect(b, client) || inside != b) return -1;
+      tops.insert(b.top);
+    }
+    return static_cast<int>(tops.size());
+  };
+  // Sizes the frame as the window manager does during a drag: the proposal
+  // goes through WM_SIZING and the frame takes what comes back.
+  auto drag = [&](UINT side, int dy) {
+    CRect w;
+    mini->GetWindowRect(w);
+    CRect proposed = w;
+    (side == WMSZ_BOTTOM ? proposed.bottom : proposed.top) += dy;
+    mini->SendMessage(WM_SIZING, side, reinterpret_cast<LPARAM>(static_cast<RECT*>(&proposed)));
+    mini->SetWindowPos(nullptr, proposed.left, proposed.top, proposed.Width(), proposed.Height(),
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    nv::test::RunUntilIdle();
+    return proposed;
+  };
+  ASSERT_EQ(rows(), 1);
+  const int rowStep = 22 + 5;
+
+  drag(WMSZ_BOTTOM, 2 * rowStep);
+  EXPECT_EQ(rows(), 3) << "two rows more room: two buttons a row";
+  CRect w;
+  mini->GetWindowRect(w);
+  drag(WMSZ_BOTTOM, -3);
+  EXPECT_EQ(rows(), 2) << "a little less than three rows: three buttons a row";
+  CRect twoRows;
+  mini->GetWindowRect(twoRows);
+  EXPECT_EQ(twoRows.top, w.top) << "the top edge stays where it was";
+
+  EXPECT_EQ(drag(WMSZ_BOTTOM, 3), twoRows) << "a little more room than two rows: the frame stays";
+  EXPECT_EQ(rows(), 2);
+  EXPECT_EQ(drag(WMSZ_TOP, -2), twoRows) << "the top edge a little up: still two rows";
+  EXPECT_EQ(rows(), 2);
+
+  drag(WMSZ_TOP, rowStep);
+  EXPECT_EQ(rows(), 1) << "room for one row only";
+  CRect oneRow;
+  mini->GetWindowRect(oneRow);
+  EXPECT_EQ(oneRow.bottom, twoRows.bottom) << "dragged at its top, the bottom edge stays";
   toolbar.DestroyWindow();
 }
 

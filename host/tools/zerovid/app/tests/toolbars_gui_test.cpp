@@ -267,6 +267,22 @@ class ZerovidToolbars : public program_test::ProgramOnX {
     ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
   }
 
+  // The standard toolbar torn off its row by its gripper and dropped over
+  // the view, where it floats.
+  void FloatStandardToolbar() {
+    const Rect grip = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kHandleLeft);
+    ASSERT_FALSE(grip.Empty());
+    long vx = 0, vy = 0;
+    ViewPoint(&vx, &vy);
+    Move(grip.CentreX(), grip.CentreY());
+    Button(true);
+    Steps(grip.CentreX(), grip.CentreY(), grip.CentreX() + 10, grip.CentreY() + 60, 4);
+    Steps(grip.CentreX() + 10, grip.CentreY() + 60, vx, vy, 4);
+    Button(false);
+    ASSERT_TRUE(WaitFor([&] { return Bar(ID_STANDARD_TOOLBAR, ToolbarField::kState) == static_cast<LRESULT>(PaneState::kFloating); }))
+        << "the toolbar did not float";
+  }
+
   std::unique_ptr<nv::test::ChildProcess> m_wm;
 };
 
@@ -301,6 +317,59 @@ TEST_F(ZerovidToolbars, ARightClickOnAToolbarOrTheMenuBarOpensTheToolbarsMenu) {
     // The toolbar is where it was: nothing hid it.
     EXPECT_EQ(Bar(ID_STANDARD_TOOLBAR, ToolbarField::kState), static_cast<LRESULT>(PaneState::kDocked));
   }
+}
+
+// The bottom edge of the floating standard toolbar's frame dragged down with
+// the mouse wraps its buttons into rows that fill the new height, every
+// button inside the frame; moved a little further, the edge keeps the rows
+// and the frame its size.
+TEST_F(ZerovidToolbars, TheBottomEdgeOfAToolbarsFloatingFrameWrapsItIntoRows) {
+  Start();
+  FloatStandardToolbar();
+  if (HasFatalFailure()) return;
+  const LRESULT count = Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonCount);
+  // The rows the buttons stand in; -1 when one is outside the frame.
+  auto rows = [&] {
+    const Rect frame = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
+    std::set<long> tops;
+    for (int i = 0; i < count; ++i) {
+      if (Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonCommand, i) == 0) continue;  // separators
+      const Rect b = ButtonRect(ID_STANDARD_TOOLBAR, i);
+      if (b.Empty() || !b.Inside(frame)) return -1;
+      tops.insert(b.t);
+    }
+    return static_cast<int>(tops.size());
+  };
+  // The bottom edge taken a pixel inside the frame and moved down by dy.
+  auto dragBottom = [&](long dy) {
+    const Rect frame = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
+    const long x = frame.l + frame.W() / 3, y = frame.b - 1;
+    Move(x, y);
+    Button(true);
+    Steps(x, y, x, y + dy, 4);
+    Button(false);
+    ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
+  };
+  const Rect before = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
+  ASSERT_EQ(rows(), 1);
+  Shot("edge-one-row");
+
+  const long row = ButtonRect(ID_STANDARD_TOOLBAR, 0).H() + 5;
+  dragBottom(2 * row);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitFor([&] { return rows() > 1; })) << "still one row in " << Show(BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft));
+  const Rect wrapped = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
+  const int wrappedRows = rows();
+  Shot("edge-rows");
+  EXPECT_GT(wrapped.H(), before.H()) << Show(before) << " then " << Show(wrapped);
+  EXPECT_LT(wrapped.W(), before.W()) << Show(before) << " then " << Show(wrapped);
+  EXPECT_EQ(wrapped.t, before.t) << "the top edge stays where it was";
+
+  dragBottom(3);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(rows(), wrappedRows);
+  const Rect after = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
+  EXPECT_EQ(Show(after), Show(wrapped)) << "the frame keeps the size of its rows";
 }
 
 // The standard toolbar torn off its row floats; a button copied onto it with

@@ -157,7 +157,7 @@ TEST_F(RebarTest, TheBarsMenuListsTheBandsBarsAndTheBandSizesThem) {
   menu.CreatePopupMenu();
   manager.BuildControlBarsMenu(menu, FALSE);
   std::vector<UINT> ids;
-  for (int i = 0; i < menu.GetMenuItemCount(); ++i) ids.push_back(menu.GetMenuItemID(i));
+  for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) ids.push_back(menu.GetMenuItemID(static_cast<int>(i)));
   EXPECT_EQ(ids, (std::vector<UINT>{12, 11})) << "the bands' bars in band order, no rebar";
 
   // The band gave the bar another size than the bar's own.

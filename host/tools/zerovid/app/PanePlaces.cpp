@@ -195,6 +195,10 @@ LRESULT AnswerToolbarPlace(CFrameWnd* pFrame, UINT nToolbarId, int nButton, Tool
       return CKitToolBar::GetCustomizeModeFlag();
     case ToolbarField::kWindow:
       return reinterpret_cast<LRESULT>(toolbar->GetSafeHwnd());
+    case ToolbarField::kFocused:
+      return ::GetFocus() == toolbar->GetSafeHwnd();
+    case ToolbarField::kHotButton:
+      return toolbar->m_iHotButton;
     default:
       break;
   }

@@ -93,6 +93,11 @@ enum class ToolbarField : int {
   // program still has: 1, or 0 when its font was deleted; kNoPane for a
   // button without a control.
   kButtonFontLive,
+  // Whether the toolbar's window holds the keyboard focus (the menu bar
+  // does while a person walks its menus with the keys), and its highlighted
+  // button, -1 for none.
+  kFocused,
+  kHotButton,
   kCount
 };
 

@@ -49,12 +49,16 @@ class CKitFrameImpl {
   BOOL OnMenuChar(UINT nChar);
   static BOOL IsF1HelpKey(const MSG* pMsg);
   // The framework frames' message filter: popup-menu keys and clicks, Alt
-  // and F10 to the menu bar, Escape cancelling smart docking or a slider's
-  // drag. kPassOn when the frame's base class should see the message.
+  // alone and F10 to the menu bar (an Alt held for a click, a drag or
+  // another key leaves it alone), Escape cancelling smart docking or a
+  // slider's drag. kPassOn when the frame's base class should see the message.
   // bKeepAccelerators translates accelerators even while a toolbar's own
   // control has the focus.
   static constexpr int kPassOn = -1;
   int PreTranslateFrameMessage(MSG* pMsg, BOOL bKeepAccelerators);
+  // Follows whether Alt is pressed alone: its first press starts it (not one
+  // that closes an open menu), any other key or a mouse button ends it.
+  void TrackAltAlone(const MSG& msg, BOOL bPopupOpen);
   // An accelerator's command is counted and may close an open popup or run
   // a user tool instead; nothing runs while toolbars are customized. TRUE
   // when the command was taken here (bResult then says what to return).
@@ -187,6 +191,8 @@ class CKitFrameImpl {
   CObList m_listTearOffToolbars{10};
   CString m_strControlBarRegEntry;
   CKitMenuBar* m_pMenuBar = nullptr;
+  // Alt went down and nothing else did since: no other key, no mouse button.
+  BOOL m_bAltAlone = FALSE;
   HMENU m_hDefaultMenu = nullptr;
   CFrameWnd* m_pFrame;
   CKitDockManager* m_pDockManager = nullptr;

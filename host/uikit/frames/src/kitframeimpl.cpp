@@ -828,10 +828,43 @@ void CKitFrameImpl::BuildAddRemoveButtonsMenu(CKitPopupMenu* pMenuPane, UINT /*u
 
 // ---- the framework frames' shared message handling ---------------------------------
 
+void CKitFrameImpl::TrackAltAlone(const MSG& msg, BOOL bPopupOpen) {
+  switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (msg.wParam == VK_MENU || msg.wParam == VK_LMENU || msg.wParam == VK_RMENU) {
+        // Held down it repeats: the press that counts is the first. Alt
+        // that closes an open menu ends the menu there.
+        if ((msg.lParam & 0x40000000) == 0) m_bAltAlone = !bPopupOpen;
+      } else {
+        m_bAltAlone = FALSE;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONDBLCLK:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCMBUTTONDBLCLK:
+    case WM_MOUSEWHEEL:
+      m_bAltAlone = FALSE;
+      break;
+    default:
+      break;
+  }
+}
+
 int CKitFrameImpl::PreTranslateFrameMessage(MSG* pMsg, BOOL bKeepAccelerators) {
   BOOL translate = TRUE;
   CKitPopupMenu* popup = CKitPopupMenu::GetActiveMenu();
   const BOOL popupAlive = popup != nullptr && ::IsWindow(popup->GetSafeHwnd());
+  TrackAltAlone(*pMsg, popupAlive);
   switch (pMsg->message) {
     case WM_SYSKEYDOWN:
     case WM_CONTEXTMENU:
@@ -845,11 +878,13 @@ int CKitFrameImpl::PreTranslateFrameMessage(MSG* pMsg, BOOL bKeepAccelerators) {
       const BOOL f10 = pMsg->wParam == VK_F10 && (::GetKeyState(VK_CONTROL) & 0x8000) == 0 &&
                        (::GetKeyState(VK_SHIFT) & 0x8000) == 0;
       if (m_pMenuBar != nullptr && (pMsg->wParam == VK_MENU || f10)) {
-        // Alt (or F10) alone moves the focus to the menu bar and back; after
-        // an Alt+key combination it only ends the combination.
+        // Alt (or F10) alone moves the focus to the menu bar and back; an Alt
+        // that served a click, a drag or another key only ends there.
+        const BOOL alone = f10 || m_bAltAlone;
+        m_bAltAlone = FALSE;
         if (CWnd::GetFocus() == m_pMenuBar) {
           m_pFrame->SetFocus();
-        } else if ((pMsg->lParam & 0x20000000) == 0) {
+        } else if (alone && (pMsg->lParam & 0x20000000) == 0) {
           m_pMenuBar->SetFocus();
         }
         return TRUE;

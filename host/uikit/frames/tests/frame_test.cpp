@@ -173,21 +173,24 @@ TEST_F(FrameTest, AltAndF10MoveTheFocusToTheMenuBarAndBack) {
     const char* what;
     WPARAM key;
     LPARAM lParam;
+    bool altDown;  // Alt went down (WM_SYSKEYDOWN) before the release
     bool ctrl;
     bool swallowed;
     bool menuBarFocused;  // afterwards
   } steps[] = {
-      {"Alt alone", VK_MENU, 0, false, true, true},
-      {"Alt again", VK_MENU, 0, false, true, false},
-      {"Alt after a combination", VK_MENU, 0x20000000, false, true, false},
-      {"F10", VK_F10, 0, false, true, true},
-      {"F10 again", VK_F10, 0, false, true, false},
-      {"Ctrl+F10", VK_F10, 0, true, false, false},
-      {"another system key", 'X', 0x20000000, false, false, false},
+      {"Alt alone", VK_MENU, 0, true, false, true, true},
+      {"Alt again", VK_MENU, 0, true, false, true, false},
+      {"Alt after a combination", VK_MENU, 0x20000000, true, false, true, false},
+      {"an Alt release whose press was never seen", VK_MENU, 0, false, false, true, false},
+      {"F10", VK_F10, 0, false, false, true, true},
+      {"F10 again", VK_F10, 0, false, false, true, false},
+      {"Ctrl+F10", VK_F10, 0, false, true, false, false},
+      {"another system key", 'X', 0x20000000, false, false, false, false},
   };
   for (const Step& s : steps) {
     if (s.ctrl) nv::test::KeyDown(VK_CONTROL);
     Pump();
+    if (s.altDown) Pre(WM_SYSKEYDOWN, VK_MENU, 0x20000000);
     EXPECT_EQ(Pre(WM_SYSKEYUP, s.key, s.lParam), s.swallowed ? TRUE : FALSE) << s.what;
     EXPECT_EQ(CWnd::GetFocus() == menuBar_, s.menuBarFocused) << s.what;
     if (s.ctrl) nv::test::KeyUp(VK_CONTROL);
@@ -200,6 +203,73 @@ TEST_F(FrameTest, AltAndF10MoveTheFocusToTheMenuBarAndBack) {
   nv::test::Key(VK_MENU);
   Pump();
   EXPECT_EQ(CWnd::GetFocus(), frame_);
+}
+
+// Alt held for something else (a click, a drag of a toolbar button, another
+// key) leaves the menu bar alone when it is released; held long enough to
+// repeat, and released with nothing between, it is still Alt alone.
+TEST_F(FrameTest, AltHeldForAClickADragOrAKeyLeavesTheMenuBarAlone) {
+  CPoint button = toolbar_->GetButton(0)->Rect().CenterPoint();
+  toolbar_->ClientToScreen(&button);
+  CRect view;
+  frame_->GetClientRect(view);
+  frame_->ClientToScreen(view);
+  const CPoint elsewhere(view.left + 40, view.bottom - 40);
+  const struct {
+    const char* what;
+    std::function<void()> held;  // what happens while Alt is down
+    bool menuBarFocused;
+  } cases[] = {
+      {"nothing", [] {}, true},
+      // The keyboard's repeats of a held key carry the previous-state bit.
+      {"Alt repeating as it is held", [&] { Pre(WM_SYSKEYDOWN, VK_MENU, 0x60000000); }, true},
+      {"a click, then Alt repeating",
+       [&] {
+         nv::test::MouseDown(elsewhere.x, elsewhere.y);
+         nv::test::MouseUp(elsewhere.x, elsewhere.y);
+         Pump();
+         Pre(WM_SYSKEYDOWN, VK_MENU, 0x60000000);
+       },
+       false},
+      {"a click on a toolbar button",
+       [&] {
+         nv::test::MouseDown(button.x, button.y);
+         nv::test::MouseUp(button.x, button.y);
+       },
+       false},
+      {"a toolbar button dragged off its toolbar",
+       [&] {
+         nv::test::MouseDown(button.x, button.y);
+         Pump();
+         nv::test::MouseMove(button.x, button.y + 30);
+         nv::test::MouseMove(elsewhere.x, elsewhere.y);
+         nv::test::MouseUp(elsewhere.x, elsewhere.y);
+       },
+       false},
+      {"a right click",
+       [&] {
+         nv::test::MouseDown(elsewhere.x, elsewhere.y, 1);
+         nv::test::MouseUp(elsewhere.x, elsewhere.y, 1);
+       },
+       false},
+      {"Alt+Q (no mnemonic)", [] { nv::test::Key('Q'); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame_->SetFocus();
+    NvClockAdvance(1000);  // no double click with the click before
+    Pump();
+    ASSERT_EQ(CWnd::GetFocus(), frame_);
+    nv::test::KeyDown(VK_MENU);
+    Pump();
+    c.held();
+    Pump();
+    nv::test::KeyUp(VK_MENU);
+    Pump();
+    EXPECT_EQ(CWnd::GetFocus() == menuBar_, c.menuBarFocused);
+    if (CKitPopupMenu* popup = CKitPopupMenu::GetActiveMenu()) popup->SendMessage(WM_CLOSE);
+    Pump();
+  }
 }
 
 TEST_F(FrameTest, KeysGoToAnOpenPopupAndAltClosesIt) {

@@ -34,6 +34,8 @@ class CKitPopupMenuBar : public CKitToolBar {
   BOOL InterceptButtonCommand(CKitToolbarButton* pButton) override;
   BOOL AllowHighlightDisabled() const override { return m_bHighlightDisabled; }
   BOOL AllowShowOnList() const override { return FALSE; }
+  // A popup's items are never offered in the frame's menu of bars.
+  BOOL CanShowOnBarMenu() const override { return FALSE; }
   void DrawSeparator(CDC* pDC, const CRect& rect, BOOL bHorz) override;
   BOOL OnKey(UINT nChar) override;
   BOOL AllowsAltCustomization() const override { return FALSE; }

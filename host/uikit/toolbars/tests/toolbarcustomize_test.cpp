@@ -227,30 +227,53 @@ TEST_F(CustomizeTest, AltDragMovesCopiesRemovesAndCancels) {
 // During an Alt-drag only the dragging toolbar is customized: the others
 // paint in their own look (disabled buttons greyed, highlights shown), and a
 // drop on one of them tells the dropped button that an Alt-drag put it there.
+// The other toolbar paints as the drag crosses it: the drop mark it shows at
+// its disabled button repaints that button, and any paint of the whole bar
+// (another window moved off it) repaints every button.
 TEST_F(CustomizeTest, AnAltDragLeavesTheOtherToolbarsTheirLookAndTellsTheDroppedButton) {
   while (a_->GetCount() > 0) a_->RemoveButton(0);
   a_->InsertButton(new CKitToolbarButton(100, 0));
   a_->InsertButton(new AltDropButton(101));
   a_->AdjustLayout();
   auto* watched = new LookButton(202);
+  watched->m_nStyle |= TBBS_DISABLED;
   b_->InsertButton(watched);
   b_->AdjustLayout();
   nv::test::RunUntilIdle();
-  AltDropButton::told = 0;
-  watched->looks.clear();
-  // Over the other toolbar it paints (as it does when the drag crosses it);
-  // each step of the script is a move the drag loop hears of.
+  // Each step of the script is a move the drag loop hears of.
   const CPoint over = Between();
-  auto paintOther = [this, over] {
-    b_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    nv::test::MouseMove(over.x, over.y + 1);
+  const CPoint atWatched = On(b_, 2, -watched->Rect().Width() / 2 + 2);
+  const struct {
+    const char* what;
+    std::vector<std::function<void()>> crossing;
+  } cases[] = {
+      {"the drop mark at the disabled button", {Move(atWatched), Move(atWatched + CSize(0, 1))}},
+      {"the whole bar painted",
+       {Move(over), [this, over] {
+          b_->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+          nv::test::MouseMove(over.x, over.y + 1);
+        }}},
   };
-  DragFrom(On(a_, 1), {Move(over), paintOther, Up(over)});
-  EXPECT_EQ(Layout(*b_), "200 101 201 202");
-  ASSERT_FALSE(watched->looks.empty()) << "the other toolbar did not paint during the drag";
-  for (BOOL look : watched->looks) EXPECT_FALSE(look) << "painted in the customize look";
-  EXPECT_EQ(AltDropButton::told, 1) << "the dropped button was not told of the Alt-drag";
-  EXPECT_FALSE(CKitToolBar::IsAltCustomizing());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AltDropButton::told = 0;
+    watched->looks.clear();
+    std::vector<std::function<void()>> steps = c.crossing;
+    steps.push_back(Move(over));
+    steps.push_back(Up(over));
+    DragFrom(On(a_, 1), steps);
+    EXPECT_EQ(Layout(*b_), "200 101 201 202");
+    ASSERT_FALSE(watched->looks.empty()) << "the other toolbar did not paint its button during the drag";
+    for (BOOL look : watched->looks) EXPECT_FALSE(look) << "painted in the customize look";
+    EXPECT_EQ(AltDropButton::told, 1) << "the dropped button was not told of the Alt-drag";
+    EXPECT_FALSE(CKitToolBar::IsAltCustomizing());
+    // The dropped button goes back for the next case.
+    b_->RemoveButton(b_->CommandToIndex(101));
+    a_->InsertButton(new AltDropButton(101));
+    a_->AdjustLayout();
+    b_->AdjustLayout();
+    nv::test::RunUntilIdle();
+  }
   // A drop in customize mode proper is no Alt-drag.
   ASSERT_TRUE(CKitToolBar::SetCustomizeMode(TRUE));
   AltDropButton::told = 0;

@@ -1,7 +1,8 @@
 // The control-bar menu: its items, toolbars first, and its commands and
 // check marks through the frame's routing; a right click on a toolbar or the
 // menu bar brings it, never a bar's own Floating / Docking / Auto Hide / Hide
-// menu, and the menu bar is not among its items.
+// menu, and neither the menu bar nor the bar of a popup menu's items is among
+// its items.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "kitdockmanager.h"
 #include "kitmenubar.h"
 #include "kitminiframewnd.h"
+#include "kitpopupmenubar.h"
 #include "kittoolbar.h"
 
 namespace {
@@ -22,7 +24,8 @@ class ControlBarMenuTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(host_.manager().EnableDocking(CBRS_ALIGN_ANY));
     for (CKitControlBar* bar : {static_cast<CKitControlBar*>(&tool1_), static_cast<CKitControlBar*>(&tool2_),
-                                static_cast<CKitControlBar*>(&pane_), static_cast<CKitControlBar*>(&hidden_)}) {
+                                static_cast<CKitControlBar*>(&pane_), static_cast<CKitControlBar*>(&hidden_),
+                                static_cast<CKitControlBar*>(&popupItems_)}) {
       ASSERT_TRUE(bar->CWnd::Create(AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), host_.get(),
                                     next_++));
       ASSERT_TRUE(host_.manager().AddControlBar(bar));
@@ -31,6 +34,7 @@ class ControlBarMenuTest : public ::testing::Test {
     tool2_.SetWindowText("Format");
     pane_.SetWindowText("Output");
     hidden_.SetWindowText("Status");
+    popupItems_.SetWindowText("Menu items");
   }
   std::vector<std::string> Texts(const Items& items) {
     std::vector<std::string> out;
@@ -48,6 +52,8 @@ class ControlBarMenuTest : public ::testing::Test {
   CKitToolBar tool1_, tool2_;
   CKitControlBar pane_;
   Unlisted hidden_;
+  // The toolbar that holds a popup menu's items, among the frame's bars.
+  CKitPopupMenuBar popupItems_;
   UINT next_ = 500;
 };
 

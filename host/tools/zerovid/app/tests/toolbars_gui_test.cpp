@@ -2,8 +2,10 @@
 // under a window manager, as a person meets them: a right click on the
 // standard toolbar or on the menu bar opens the menu of toolbars (never the
 // pane menu with its Hide); a floating toolbar's frame widens when a button is
-// Alt-dragged onto it and shrinks back when the button goes; a menu
-// Alt-dragged from the menu bar onto the standard toolbar moves there; in
+// Alt-dragged onto it and shrinks back when the button goes, and grows for
+// text labels and shrinks back without them; a menu Alt-dragged from the
+// menu bar onto the standard toolbar moves there; Alt alone takes the keys
+// to the menu bar, the Alt of an Alt-drag does not; in
 // customize mode the right edge of the selected port box shows the resize
 // cursor and a gripper the move cursor; after a change of the desktop's fonts
 // the port box holds the new font, never a deleted one, and widens to its
@@ -229,15 +231,16 @@ class ZerovidToolbars : public program_test::ProgramOnX {
   void Button(bool down) { nv::test::XLeftButton(m_dpy, down); }
   void Hold(KeySym key, bool down) { nv::test::XKeyState(m_dpy, key, down); }
 
-  // A point of the frame's view, clear of the bars and the panes.
-  void ViewPoint(long* x, long* y) {
+  // A point of the frame's view, clear of the bars and the panes, a third
+  // of the frame down unless asked lower.
+  void ViewPoint(long* x, long* y, double down = 1.0 / 3) {
     XWindowAttributes at{};
     XGetWindowAttributes(m_dpy, m_frame, &at);
     int fx = 0, fy = 0;
     ::Window child;
     XTranslateCoordinates(m_dpy, m_frame, DefaultRootWindow(m_dpy), 0, 0, &fx, &fy, &child);
     *x = fx + at.width / 5;
-    *y = fy + at.height / 3;
+    *y = fy + static_cast<long>(at.height * down);
   }
 
   // A right click on a point, then the commands of the menu it opened.
@@ -437,6 +440,61 @@ TEST_F(ZerovidToolbars, AFloatingToolbarsFrameGrowsAndShrinksWithItsButtons) {
   EXPECT_EQ(after.H(), before.H()) << Show(before) << " then " << Show(after);
 }
 
+// The standard toolbar floating, set to show text labels in the Toolbars
+// page of the customize sheet (its name picked in the list, "Show text
+// labels" checked by its key): the frame grows until every button with its
+// label shows; unchecked, the frame is back to its size before. The toolbar
+// floats low in the frame, where the sheet leaves it in sight.
+TEST_F(ZerovidToolbars, ShowingTextLabelsResizesTheFrameOfAFloatingBar) {
+  Start();
+  const Rect grip = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kHandleLeft);
+  ASSERT_FALSE(grip.Empty());
+  long vx = 0, vy = 0;
+  ViewPoint(&vx, &vy, 0.75);
+  Move(grip.CentreX(), grip.CentreY());
+  Button(true);
+  Steps(grip.CentreX(), grip.CentreY(), grip.CentreX() + 10, grip.CentreY() + 60, 4);
+  Steps(grip.CentreX() + 10, grip.CentreY() + 60, vx, vy, 4);
+  Button(false);
+  ASSERT_TRUE(WaitFor([&] { return Bar(ID_STANDARD_TOOLBAR, ToolbarField::kState) == static_cast<LRESULT>(PaneState::kFloating); }))
+      << "the toolbar did not float";
+  const Rect before = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
+  const LRESULT count = Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonCount);
+  Customize();
+  if (HasFatalFailure()) return;
+  // The sheet has the keys: its next page (Toolbars), the list (its label's
+  // key), the standard toolbar's entry by its first letter, then the text
+  // labels' check box by its key.
+  Key(XK_Tab, XK_Control_L);
+  Key(XK_t, XK_Alt_L);
+  Key(XK_s);
+  Key(XK_s, XK_Alt_L);
+  const bool grew = WaitFor([&] {
+    const Rect now = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
+    return now.W() > before.W() || now.H() > before.H();
+  }, 20000);
+  Shot("text-labels");
+  ASSERT_TRUE(grew) << "the frame kept its size " << Show(before);
+  const Rect labelled = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
+  EXPECT_GT(labelled.H(), before.H()) << "the labels under the images took no room: " << Show(before) << " then "
+                                      << Show(labelled);
+  for (int i = 0; i < count; ++i) {
+    if (Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonCommand, i) == 0) continue;  // separators
+    const Rect b = ButtonRect(ID_STANDARD_TOOLBAR, i);
+    EXPECT_TRUE(!b.Empty() && b.Inside(labelled)) << "button " << i << " at " << Show(b) << " outside " << Show(labelled);
+  }
+  Key(XK_s, XK_Alt_L);
+  const bool shrank = WaitFor([&] {
+    const Rect now = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
+    return now.W() == before.W() && now.H() == before.H();
+  }, 20000);
+  Shot("text-labels-off");
+  EXPECT_TRUE(shrank) << Show(before) << " then " << Show(BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft));
+  Key(XK_Escape);
+  EXPECT_TRUE(WaitFor([&] { return Bar(ID_STANDARD_TOOLBAR, ToolbarField::kCustomizing) == FALSE; }))
+      << "the sheet did not close";
+}
+
 // A menu of the menu bar Alt-dragged onto the standard toolbar moves there:
 // the menu bar has it no more, the toolbar shows it at its end, and the
 // toolbars are out of customize mode once it is dropped.
@@ -468,6 +526,42 @@ TEST_F(ZerovidToolbars, AnAltDragMovesAMenuOntoTheStandardToolbar) {
   EXPECT_TRUE(!moved.Empty() && moved.Inside(BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft)))
       << "the moved menu does not show on the toolbar: " << Show(moved);
   EXPECT_EQ(Bar(ID_STANDARD_TOOLBAR, ToolbarField::kCustomizing), FALSE) << "customize mode outlives the drag";
+}
+
+// Alt pressed and released alone walks into the menu bar (it takes the
+// keyboard, its first menu highlighted) and out again; an Alt held for an
+// Alt-drag of a toolbar button leaves the menu bar as it was when it is
+// released after the drop.
+TEST_F(ZerovidToolbars, OnlyAltAloneTakesTheKeysToTheMenuBar) {
+  Start();
+  auto keyboardMode = [&] { return Bar(ID_MENU_BAR, ToolbarField::kFocused) == TRUE; };
+  ASSERT_FALSE(keyboardMode());
+  Key(XK_Alt_L);
+  ASSERT_TRUE(WaitFor(keyboardMode)) << "Alt alone did not reach the menu bar";
+  EXPECT_EQ(Bar(ID_MENU_BAR, ToolbarField::kHotButton), 0) << "the first menu is not highlighted";
+  Shot("alt-alone");
+  Key(XK_Alt_L);
+  ASSERT_TRUE(WaitFor([&] { return !keyboardMode(); })) << "Alt again did not leave the menu bar";
+
+  // The standard toolbar's first button Alt-dragged into the view: it goes.
+  const LRESULT count = Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonCount);
+  ASSERT_GT(count, 1);
+  const Rect first = ButtonRect(ID_STANDARD_TOOLBAR, 0);
+  ASSERT_FALSE(first.Empty());
+  long vx = 0, vy = 0;
+  ViewPoint(&vx, &vy);
+  Move(first.CentreX(), first.CentreY());
+  Hold(XK_Alt_L, true);
+  Button(true);
+  Steps(first.CentreX(), first.CentreY(), first.CentreX(), first.CentreY() + 40, 3);
+  Steps(first.CentreX(), first.CentreY() + 40, vx, vy, 4);
+  Button(false);
+  ASSERT_TRUE(WaitFor([&] { return Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonCount) == count - 1; }))
+      << "the button did not go";
+  Hold(XK_Alt_L, false);
+  Shot("alt-drag-released");
+  EXPECT_FALSE(keyboardMode()) << "the Alt of the drag took the keyboard to the menu bar";
+  EXPECT_EQ(Bar(ID_MENU_BAR, ToolbarField::kHotButton), -1) << "a menu is highlighted after the drag";
 }
 
 // In customize mode, with the port box selected by a click: its right edge

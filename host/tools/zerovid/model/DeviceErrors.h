@@ -10,6 +10,12 @@
 // comes after a quiet time opens its box again. Another text waits for its
 // own box (once, however often it comes meanwhile).
 //
+// Texts that differ only in their numbers (a status word, a length) are one
+// error: a device whose error replies carry a status that changes each time
+// still gets one box, and a box waiting for it shows the latest text. Few
+// boxes wait at a time; an error that comes while they are all taken is
+// counted in the status bar instead.
+//
 // Times are the caller's milliseconds (the system's tick count in the
 // program).
 #pragma once
@@ -25,6 +31,8 @@ class CDeviceErrors {
  public:
   // How long a text must stay away before it opens a box again.
   static constexpr ULONGLONG kQuietMs = 2000;
+  // How many boxes wait behind the one up, at most.
+  static constexpr size_t kMaxWaiting = 4;
 
   struct Box {
     std::string text;
@@ -56,12 +64,16 @@ class CDeviceErrors {
   // Texts kept for their quiet time; older ones go once there are more.
   static constexpr size_t kKeptTexts = 64;
 
-  void Count(const std::string& text, ULONGLONG now);
+  // The error a text is: the text with each number in it (decimal, or hex
+  // after "0x") made one mark.
+  static std::string KindOf(const std::string& text);
+  void Count(const std::string& kind, const std::string& text, ULONGLONG now);
 
   std::deque<Box> m_waiting;
   bool m_bBoxUp = false;
-  std::string m_strShown;  // the text of the box up, or of the last one
-  std::map<std::string, Seen> m_seen;
+  std::string m_strShown;  // the kind of the box up, or of the last one
+  std::map<std::string, Seen> m_seen;  // by kind
+  DWORD m_nUnshown = 0;  // errors that found every waiting place taken
   DWORD m_nRepeats = 0;
   std::string m_strStatus;
 };

@@ -123,6 +123,10 @@ int CTransferDialogLogic::MessageBox(const std::string& text, UINT nType) {
   return m_frame.MessageBox(text.c_str(), nullptr, nType);
 }
 
+void CTransferDialogLogic::ReportDeviceError(const std::string& text, UINT nType) {
+  m_frame.ReportDeviceError(text, nType);
+}
+
 bool CTransferDialogLogic::OpenFile(CTransferFile& file, const std::string& path) {
   if (file.Open(path)) return true;
   MessageBox(FormatText("Error opening file %s.", path.c_str()), MB_ICONERROR);

@@ -138,6 +138,10 @@ class CTransferDialogLogic {
 
   DeviceState& Device() { return m_frame.GetDeviceState(); }
   int MessageBox(const std::string& text, UINT nType);
+  // An error the device's messages tell (a reply read on the receive path):
+  // the frame shows it one box at a time, after the message is handled, and
+  // counts it instead while its box is up or soon after.
+  void ReportDeviceError(const std::string& text, UINT nType);
   // Opens the file a transfer sends from, or says why not ("Error opening
   // file ..."); false when nothing is open.
   bool OpenFile(CTransferFile& file, const std::string& path);

@@ -43,7 +43,7 @@ void CSendMessageLogic::OnTextReceived(std::span<const BYTE> text) {
 
 void CSendMessageLogic::OnSendConfirmation(WORD status) {
   if (!m_bVisible) return;
-  if (status != 0) MessageBox(FormatText("Packet Send returned error %#x.", status), MB_ICONERROR);
+  if (status != 0) ReportDeviceError(FormatText("Packet Send returned error %#x.", status), MB_ICONERROR);
   if (!m_bRpy) m_controls.Enable(IDC_SEND, true);
 }
 
@@ -52,6 +52,6 @@ void CSendMessageLogic::OnRpyAcknowledgement(BYTE /*tag*/) {
   if (m_bRpy) {
     m_controls.Enable(IDC_SEND, true);
   } else {
-    MessageBox("ERROR!  Received RPY acknowledgement, but not set to use RPY!", MB_ICONERROR);
+    ReportDeviceError("ERROR!  Received RPY acknowledgement, but not set to use RPY!", MB_ICONERROR);
   }
 }

@@ -1,5 +1,6 @@
 // The serial transport object in process: its contract edge cases, connect
 // and reconfigure, shared ports, WriteData results and the settings it stores.
+#include "DravelManager.h"
 #include "DravelSerial.h"
 #include "kqserialport_test_support.h"
 #include "ProfileEx.h"
@@ -411,3 +412,106 @@ TEST_F(TransportTest, WriteDataReportsAPartialWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The manager in this process: the class object hands out the one manager,
+// as the manager's server does.
+class ManagerFactory : public IClassFactory {
+ public:
+  STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+      *ppv = static_cast<IClassFactory*>(this);
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return 2; }
+  STDMETHOD_(ULONG, Release)() override { return 1; }
+  STDMETHOD(CreateInstance)(IUnknown*, REFIID riid, void** ppv) override {
+    return manager ? manager->QueryInterface(riid, ppv) : E_FAIL;
+  }
+  STDMETHOD(LockServer)(BOOL) override { return S_OK; }
+  CComObject<CDravelManager>* manager = nullptr;
+};
+
+bool IdleQueued() {
+  MSG msg;
+  return PeekMessage(&msg, nullptr, WM_PORT_IDLE, WM_PORT_IDLE, PM_NOREMOVE) != FALSE;
+}
+
+}  // namespace
+
+// A client whose bytes were dropped by the idle reset, which reaches every
+// transport through the manager, hears "ErrOverrun " before the data that
+// follows; a client that reset itself knows its bytes went and is not told.
+TEST_F(TransportTest, AnIdleResetThroughTheManagerTellsTheClientWhatItLostItsOwnResetDoesNot) {
+  CDravelManager::s_resetIconMs = 0;
+  ManagerFactory factory;
+  ASSERT_EQ(CComObject<CDravelManager>::CreateInstance(&factory.manager), S_OK);
+  factory.manager->AddRef();
+  DWORD reg = 0;
+  ASSERT_EQ(CoRegisterClassObject(CLSID_DravelManager, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &reg),
+            S_OK);
+  NvClockSetManual(TRUE);
+  dravel_test::RecordingClient sink;
+  IDravelComm* t = NewTransport();
+  DWORD cookie = 0;
+  ASSERT_EQ(AtlAdvise(t, static_cast<_IDravelCommEvents*>(&sink), IID__IDravelCommEvents, &cookie), S_OK);
+  ASSERT_EQ(Connect(t, "COM3"), S_OK);
+  ASSERT_EQ(factory.manager->ConnectedSinks(), 1);
+  CMySerialPort* port = Impl(t)->JoinedPort();
+  ASSERT_NE(port, nullptr);
+  // The client is slow: one chunk is in its hands, the next waits for it.
+  const auto holdUp = [&](const std::string& taken, const std::string& waiting) {
+    sink.Stall();
+    const int entered = sink.Entered();
+    ASSERT_TRUE(line3->Feed(taken));
+    ASSERT_TRUE(WaitFor([&] { return sink.Entered() == entered + 1; }));
+    ASSERT_TRUE(line3->Feed(waiting));
+    ASSERT_TRUE(WaitFor([&] { return port->Backlog(Impl(t)) == waiting.size(); }));
+  };
+  const auto deliver = [&](const std::string& next) {
+    sink.Go();
+    ASSERT_TRUE(line3->Feed(next));
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<std::string> data = sink.Data();
+      return !data.empty() && data.back() == next;
+    }));
+  };
+  const auto textsBefore = [&] { return sink.Texts().size(); };
+
+  // Its own reset: what waited goes, and nothing is said.
+  holdUp("a", "lost1");
+  const size_t texts = textsBefore();
+  ASSERT_EQ(t->Reset(), S_OK);
+  EXPECT_EQ(port->Backlog(Impl(t)), 0u);
+  deliver("b");
+  EXPECT_EQ(sink.Texts().size(), texts);
+
+  // The port goes quiet with bytes waiting: its idle reset goes through the
+  // manager to every transport, and this client hears it lost bytes.
+  CMySerialPort::SetIdleDelay(500);
+  holdUp("c", "lost2");
+  NvClockAdvance(500);
+  ASSERT_TRUE(WaitFor(IdleQueued));
+  ASSERT_TRUE(PumpUntil([&] { return port->Backlog(Impl(t)) == 0; }));
+  CMySerialPort::SetIdleDelay(0);
+  deliver("d");
+  std::vector<std::string> events = sink.Events();
+  const auto d = std::find(events.begin(), events.end(), "D:d");
+  ASSERT_NE(d, events.end());
+  ASSERT_NE(d, events.begin());
+  EXPECT_EQ(*(d - 1), "T:ErrOverrun ");
+  EXPECT_EQ(std::count(events.begin(), events.end(), "T:ErrOverrun "), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "D:lost1") + std::count(events.begin(), events.end(), "D:lost2"),
+            0);
+
+  ASSERT_EQ(AtlUnadvise(t, IID__IDravelCommEvents, cookie), S_OK);
+  t->Release();
+  EXPECT_EQ(factory.manager->ConnectedSinks(), 0);
+  CoRevokeClassObject(reg);
+  factory.manager->Release();
+  CDravelManager::s_resetIconMs = 100;
+}

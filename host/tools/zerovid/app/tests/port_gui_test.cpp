@@ -452,4 +452,33 @@ TEST_F(ZerovidOnDesktop, AFloodOfOneErrorReplyIsOneBoxWhileZerovidGoesOn) {
   Close();
 }
 
+// With Send Message open (Functions > Send Message), a device answers it
+// again and again with a send error: one box stands for it, Zerovid goes on
+// handling what the device sends while it is up, and the status bar counts
+// the repeats; once answered, no other box follows while the flood goes on.
+TEST_F(ZerovidOnDesktop, AFloodOfSendErrorsWithSendMessageOpenIsOneBox) {
+  PlugIn(36, 0, {"--repeat", "000008000000000000001000:50:1200"});
+  Start(36, PortMap({36}), 0, true);
+  // Functions > Send Message: the first item, chosen as the menu drops.
+  Menu(2);
+  Key(XK_Return);
+  ASSERT_TRUE(WaitFor([&] { return nv::test::XTopLevelNamed(m_dpy, "Transfer Messages", true) != 0; }));
+  ASSERT_TRUE(WaitFor([&] { return Box() != 0; }));
+  EXPECT_EQ(Ask(ProgramField::kErrorBoxUp), 1);
+  const LRESULT handled = Ask(ProgramField::kRepliesHandled);
+  const LRESULT repeats = Ask(ProgramField::kErrorRepeats);
+  ASSERT_TRUE(WaitFor([&] { return Ask(ProgramField::kRepliesHandled) >= handled + 20; }))
+      << "nothing the device sends is handled while the box is up";
+  EXPECT_GT(Ask(ProgramField::kErrorRepeats), repeats);
+  EXPECT_NE(AskText(ProgramField::kStatusText).find("Packet Send returned error 0x10. (came again"), std::string::npos)
+      << AskText(ProgramField::kStatusText);
+  Shot("send-message-flood");
+  AnswerBox();
+  const LRESULT after = Ask(ProgramField::kErrorRepeats);
+  ASSERT_TRUE(WaitFor([&] { return Ask(ProgramField::kErrorRepeats) >= after + 20; }));
+  EXPECT_EQ(Box(), 0u) << "another box followed the one answered";
+  EXPECT_EQ(Ask(ProgramField::kErrorBoxUp), 0);
+  Close();
+}
+
 }  // namespace

@@ -316,6 +316,28 @@ TEST_F(ProgramStack, AFloodOfOneErrorReplyIsOneBoxWhileTheReportsGoOn) {
   EXPECT_EQ(frame.DeviceErrors().GetStatusText(), "Error 0x0001 setting MAC PIB. (came again 59 times)");
 }
 
+// The same with Transfer Messages open: a device that answers it again and
+// again with a send error (a G3 confirmation with status 0x10, fifty a
+// second) gets one box and a count, and the device's reports go on being
+// handled meanwhile.
+TEST_F(ProgramStack, AFloodOfSendErrorsToTransferMessagesIsOneBoxWhileTheReportsGoOn) {
+  nv::test::ScriptedMessageBoxes boxes;
+  CMainFrame& frame = Start(36, "3", {"--repeat", "000008000000000000001000:20:500"});
+  ASSERT_TRUE(frame.IsConnected());
+  CMainView* view = frame.GetMainView();
+  ASSERT_NE(view, nullptr);
+  frame.SendMessage(WM_COMMAND, ID_SEND_MESSAGE);
+  ASSERT_TRUE(frame.m_dlgSendMessage.IsWindowVisible());
+  const DWORD reports = view->GetReportsProcessed();
+  ASSERT_TRUE(PumpUntil([&] { return frame.DeviceErrors().GetRepeats() >= 50 || boxes.Count() > 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return view->GetReportsProcessed() >= reports + 3; }));
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Packet Send returned error 0x10.");
+  EXPECT_EQ(boxes.Boxes()[0].type, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_EQ(frame.DeviceErrors().GetStatusText().rfind("Packet Send returned error 0x10. (came again ", 0), 0u)
+      << frame.DeviceErrors().GetStatusText();
+}
+
 // Every seam Zerovid's behaviour goes through is filled by Zerovid's own
 // wiring, as it starts: the control's two events reach the host dialog
 // (packets to the view, a line gone to the frame), the port connection finds

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/DeviceErrors.h"
+#include "model/Text.h"
 
 namespace {
 
@@ -78,8 +79,8 @@ TEST(DeviceErrors, ErrorsFarApartEachHaveTheirBox) {
   EXPECT_EQ(errors.GetStatusText(), "");
 }
 
-// Many different texts (a status word that changes every time) each get a
-// box, and what is kept of them stays bounded.
+// Errors that come a quiet time apart each get a box, however many, and
+// what is kept of them stays bounded.
 TEST(DeviceErrors, ManyTextsEachGetABox) {
   CDeviceErrors errors;
   ULONGLONG now = 0;
@@ -89,6 +90,57 @@ TEST(DeviceErrors, ManyTextsEachGetABox) {
     if (errors.Report("Error " + std::to_string(i), "", MB_ICONWARNING, now)) boxes += ShowAll(errors).size();
   }
   EXPECT_EQ(boxes, 500);
+}
+
+// A device whose error replies carry a status that changes each time: the
+// texts differ only in their numbers, so they are one error. While its box
+// is up they are counted; one that waits for its box shows the latest.
+TEST(DeviceErrors, AStatusThatChangesEachTimeIsOneErrorAndItsWaitingBoxShowsTheLatest) {
+  CDeviceErrors errors;
+  ULONGLONG now = 0;
+  const auto macPib = [](unsigned code) { return FormatText("Error 0x%04x setting MAC PIB.", code); };
+  const auto config = [](unsigned code) { return FormatText("Error 0x%04x setting system configuration.", code); };
+  ASSERT_TRUE(errors.Report(macPib(1), "", MB_ICONWARNING, now));
+  ASSERT_TRUE(errors.TakeNext().has_value());
+  EXPECT_TRUE(errors.Report(config(0x100), "", MB_ICONWARNING, ++now));
+  for (unsigned code = 2; code < 300; ++code) {
+    EXPECT_FALSE(errors.Report(macPib(code), "", MB_ICONWARNING, ++now)) << code;
+    EXPECT_FALSE(errors.Report(config(code + 0x100), "", MB_ICONWARNING, ++now)) << code;
+  }
+  EXPECT_EQ(errors.GetStatusText(), config(299 + 0x100) + " (came again 298 times)");
+  EXPECT_EQ(errors.GetRepeats(), 2u * 298u);
+  errors.BoxClosed();
+  EXPECT_EQ(ShowAll(errors), std::vector<std::string>{config(299 + 0x100)});
+  // Numbers anywhere count, in decimal as in hex; the words do not.
+  now += CDeviceErrors::kQuietMs;
+  EXPECT_TRUE(errors.Report("Invalid GET_SYSTEM_INFO packet received, length 3, expected at least 20.", "", 0, now));
+  EXPECT_FALSE(errors.Report("Invalid GET_SYSTEM_INFO packet received, length 12, expected at least 20.", "", 0, now));
+  EXPECT_TRUE(errors.Report("Invalid GET_PHY_PIB packet received, length 3, expected at least 20.", "", 0, now));
+  EXPECT_TRUE(errors.Report("Error 0xzz", "", 0, now));
+  EXPECT_TRUE(errors.Report("Error 0x1f", "", 0, now));
+}
+
+// Errors that are each their own (a peer sending file names that cannot be
+// made, each another) while a box is up: a few wait for their boxes, the
+// rest are counted in the status bar, so the person is not left with a box
+// for every one of them.
+TEST(DeviceErrors, FewBoxesWaitAndTheRestAreCountedInTheStatusBar) {
+  CDeviceErrors errors;
+  ULONGLONG now = 0;
+  ASSERT_TRUE(errors.Report(kMacPib, "", MB_ICONWARNING, now));
+  ASSERT_TRUE(errors.TakeNext().has_value());
+  std::vector<std::string> queued;
+  std::string last;
+  for (int i = 0; i < 100; ++i) {
+    last = std::string("Error creating file f") + static_cast<char>('a' + i / 26) + static_cast<char>('a' + i % 26);
+    if (errors.Report(last, "", MB_ICONERROR, ++now)) queued.push_back(last);
+  }
+  ASSERT_EQ(queued.size(), CDeviceErrors::kMaxWaiting);
+  EXPECT_EQ(errors.GetStatusText(), last + " (96 errors came while boxes waited and got none)");
+  errors.BoxClosed();
+  EXPECT_EQ(ShowAll(errors), queued);
+  // Once the boxes are answered, a new error has its box again.
+  EXPECT_TRUE(errors.Report(kConfig, "", MB_ICONWARNING, ++now));
 }
 
 }  // namespace

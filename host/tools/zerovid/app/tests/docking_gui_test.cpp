@@ -358,7 +358,7 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     Move(toX + 6, toY + 6);
     Move(toX, toY);
     Button(false);
-    const Pane after = Ask(id);
+    const Pane after = AfterDrag(id, [&](const Pane& p) { return p.state == PaneState::kFloating; });
     EXPECT_EQ(after.state, PaneState::kFloating) << NameOf(id) << ": " << ShowPane(after);
     // The frame stands where the mouse let it go: the point is on it.
     EXPECT_TRUE(after.window.Contains(toX, toY))
@@ -402,7 +402,7 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     else
       Move(toX, toY);
     Button(false);
-    const Pane after = Ask(id);
+    const Pane after = AfterDrag(id, [](const Pane& p) { return p.state == PaneState::kTab; });
     EXPECT_EQ(after.state, PaneState::kTab) << NameOf(id) << ": " << ShowPane(after);
   }
 
@@ -424,6 +424,30 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
   // its input); the real time limit is a last guard only.
   bool WaitForPane(UINT id, const std::function<bool(const Pane&)>& done) {
     return WaitFor([&] { return done(Ask(id)); });
+  }
+
+  // The pane once a drag that began with a press on one of Zerovid's framed
+  // windows has been handled. The window manager holds such a press (it
+  // focuses and raises windows on presses) until it lets it through, and
+  // all pointer input after it with it; the program's answer that it has
+  // handled its input can come before any of that reached it, the pane
+  // still where it was. So the pane is awaited in the state the drag gives
+  // it (`moved`: the press got through, and what was held behind it), then
+  // asked again behind all input sent: its final place. The real time limit
+  // is a last guard only.
+  Pane AfterDrag(UINT id, const std::function<bool(const Pane&)>& moved) {
+    WaitForPane(id, moved);
+    nv::test::XSettle(m_dpy, 0);
+    return Ask(id);
+  }
+  // Waits, amid a drag, for the pane to have left `before` (the press that
+  // began the drag got through the window manager); the input sent since is
+  // then handled. False when it never moved.
+  bool DragTook(UINT id, const Pane& before) {
+    const bool took =
+        WaitForPane(id, [&](const Pane& p) { return p.state != before.state || !Near(p.window, before.window, 0); });
+    nv::test::XSettle(m_dpy, 0);
+    return took;
   }
 
   // The items of the popup menu Zerovid has open (none when it has none).
@@ -591,7 +615,7 @@ TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
   Move(x + 5, y + 5);
   Move(x, y);
   Button(false);
-  const Pane floated = Ask(kPer.id);
+  const Pane floated = AfterDrag(kPer.id, [](const Pane& p) { return p.state == PaneState::kFloating; });
   ASSERT_EQ(floated.state, PaneState::kFloating) << ShowPane(floated);
   EXPECT_TRUE(floated.window.Contains(x, y)) << "floats at " << Show(floated.window) << ", let go at " << x << "," << y;
   Shot("chart-floating");
@@ -620,7 +644,8 @@ TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
   else
     Move(ex, ey);
   Button(false);
-  const Pane left = Ask(kPer.id);
+  const Pane left =
+      AfterDrag(kPer.id, [](const Pane& p) { return p.state == PaneState::kDocked && p.side == CBRS_ALIGN_LEFT; });
   EXPECT_EQ(left.state, PaneState::kDocked) << ShowPane(left);
   EXPECT_EQ(left.side, CBRS_ALIGN_LEFT) << ShowPane(left);
 
@@ -685,6 +710,7 @@ TEST_P(ZerovidPanes, OverTheGroupsCentreMarkerOnlyAPlaceholderTabShows) {
   Button(true);
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(fx), static_cast<int>(fy), static_cast<int>(fx + 30),
                          static_cast<int>(fy + 20), 3);
+  ASSERT_TRUE(DragTook(phy, floating)) << "pulled by its caption PHY PIB stayed " << ShowPane(Ask(phy));
   // Into the group from below, as a hand comes up onto the markers.
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(fx + 30), static_cast<int>(fy + 20), static_cast<int>(cx),
                          static_cast<int>(cy + 70), 4);
@@ -699,7 +725,7 @@ TEST_P(ZerovidPanes, OverTheGroupsCentreMarkerOnlyAPlaceholderTabShows) {
   EXPECT_EQ(Shown("PHY PIB"), 0u) << "over the centre marker the tab stands for the pane";
   EXPECT_FALSE(PopupOver(cx, stripY)) << "over the centre marker the place below the group still shows";
   Button(false);
-  const Pane after = Ask(phy);
+  const Pane after = AfterDrag(phy, [](const Pane& p) { return p.state == PaneState::kTab; });
   EXPECT_EQ(after.state, PaneState::kTab) << ShowPane(after);
   EXPECT_FALSE(PopupOver(cx, stripY));
   Close();
@@ -722,7 +748,7 @@ TEST_P(ZerovidPanes, TheViewTakesTheRoomADockedPaneLeavesAtOnce) {
 
   // By the group's caption to the left edge.
   DragToTheLeftEdge(kGroup[0].id, before.group.l + 40, before.group.t + 8);
-  const Pane left = Ask(kGroup[0].id);
+  const Pane left = AfterDrag(kGroup[0].id, [](const Pane& p) { return p.side == CBRS_ALIGN_LEFT; });
   ASSERT_EQ(left.side, CBRS_ALIGN_LEFT) << ShowPane(left);
   ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
   Shot("group-at-the-left");
@@ -741,8 +767,7 @@ TEST_P(ZerovidPanes, TheViewTakesTheRoomADockedPaneLeavesAtOnce) {
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sx + 60),
                          static_cast<int>(sy), 6);
   Button(false);
-  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
-  const Pane wider = Ask(kGroup[0].id);
+  const Pane wider = AfterDrag(kGroup[0].id, [&](const Pane& p) { return p.group.r > left.group.r + 30; });
   EXPECT_GT(wider.group.r, left.group.r + 30) << "the slider did not move: " << Show(wider.group);
   const Rect after = View();
   Shot("slider-dragged");
@@ -772,6 +797,7 @@ TEST_P(ZerovidPanes, ATabPulledOutOfItsStripLeavesNothingDrawnOnIt) {
   // to the frame's lower left.
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x),
                          static_cast<int>(y - 40), 4);
+  ASSERT_TRUE(DragTook(phy, tab)) << "pulled out of the strip PHY PIB stayed " << ShowPane(Ask(phy));
   const long farX = frame.l + 60, farY = frame.b - 80;
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(x), static_cast<int>(y - 40), static_cast<int>(farX),
                          static_cast<int>(farY), 6);

@@ -26,6 +26,8 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -373,6 +375,37 @@ TEST_F(ZerovidToolbars, TheBottomEdgeOfAToolbarsFloatingFrameWrapsItIntoRows) {
   EXPECT_EQ(rows(), wrappedRows);
   const Rect after = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
   EXPECT_EQ(Show(after), Show(wrapped)) << "the frame keeps the size of its rows";
+
+  // Within one drag, up past a row (the frame widens to fewer rows) and
+  // back down a pixel at a time: at every step the frame is as wide as the
+  // rows it shows and holds every button, also where the pointer's height is
+  // the height the frame snapped to.
+  auto buttonsWidth = [&] {
+    long l = LONG_MAX, r = LONG_MIN;
+    for (int i = 0; i < count; ++i) {
+      const Rect b = ButtonRect(ID_STANDARD_TOOLBAR, i);
+      if (b.Empty()) continue;
+      l = std::min(l, b.l);
+      r = std::max(r, b.r);
+    }
+    return r - l;
+  };
+  const Rect start = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
+  const long x = start.l + start.W() / 3, y = start.b - 1;
+  Move(x, y);
+  Button(true);
+  Steps(x, y, x, y - row, 4);
+  for (long k = 1; k <= row; ++k) {
+    Move(x, y - row + k);
+    const Rect frame = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
+    const long width = buttonsWidth();
+    EXPECT_LE(frame.W(), width + 24) << "the frame " << Show(frame) << " is wider than its rows (" << width
+                                     << ") with the pointer " << row - k << " px above where it took the edge";
+    EXPECT_NE(rows(), -1) << "a button outside the frame " << Show(frame);
+    if (HasFailure()) break;
+  }
+  Button(false);
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, m_frame));
 }
 
 // The standard toolbar torn off its row floats; a button copied onto it with

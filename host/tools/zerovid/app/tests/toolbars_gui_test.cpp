@@ -414,17 +414,10 @@ TEST_F(ZerovidToolbars, TheBottomEdgeOfAToolbarsFloatingFrameWrapsItIntoRows) {
 // to its size before.
 TEST_F(ZerovidToolbars, AFloatingToolbarsFrameGrowsAndShrinksWithItsButtons) {
   Start();
-  const Rect grip = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kHandleLeft);
-  ASSERT_FALSE(grip.Empty());
+  FloatStandardToolbar();
+  if (HasFatalFailure()) return;
   long vx = 0, vy = 0;
   ViewPoint(&vx, &vy);
-  Move(grip.CentreX(), grip.CentreY());
-  Button(true);
-  Steps(grip.CentreX(), grip.CentreY(), grip.CentreX() + 10, grip.CentreY() + 60, 4);
-  Steps(grip.CentreX() + 10, grip.CentreY() + 60, vx, vy, 4);
-  Button(false);
-  ASSERT_TRUE(WaitFor([&] { return Bar(ID_STANDARD_TOOLBAR, ToolbarField::kState) == static_cast<LRESULT>(PaneState::kFloating); }))
-      << "the toolbar did not float";
   const Rect before = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
   const LRESULT count = Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonCount);
   Shot("floating");

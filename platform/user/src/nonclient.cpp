@@ -561,7 +561,9 @@ void SizeMoveLoop(HWND hwnd, WPARAM wp, LPARAM lp) {
       if (GetCapture() != hwnd || !IsWindow(hwnd)) break;
       continue;
     }
-    POINT pt = msg.pt;
+    // An arrow key steps from where the last step left the edge (the pointer
+    // is moved there after it), not from where the pointer was.
+    POINT pt = msg.message == WM_KEYDOWN ? capture : msg.pt;
     if (msg.message == WM_KEYDOWN) {
       switch (msg.wParam) {
         case VK_UP: pt.y -= 8; break;
@@ -579,6 +581,7 @@ void SizeMoveLoop(HWND hwnd, WPARAM wp, LPARAM lp) {
     if (!dx && !dy) continue;
     if (!full) DrawDragFrame(sizing, thick);
     capture = pt;
+    if (msg.message == WM_KEYDOWN) SetCursorPos(pt.x, pt.y);
     if (command == SC_MOVE) {
       OffsetRect(&sizing, dx, dy);
       tracked = sizing;
@@ -597,6 +600,15 @@ void SizeMoveLoop(HWND hwnd, WPARAM wp, LPARAM lp) {
     }
     if (parent) MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&sent), 2);
     sizing = sent;
+    if (command == SC_SIZE) {
+      // The edges not being dragged are where the window put them: a window
+      // that changed its other side (wrapping its content to a new height)
+      // keeps that side when the next offer is a size it already has.
+      if (!left) tracked.left = sizing.left;
+      if (!right) tracked.right = sizing.right;
+      if (!top) tracked.top = sizing.top;
+      if (!bottom) tracked.bottom = sizing.bottom;
+    }
     if (!IsWindow(hwnd)) break;
     if (full) {
       RECT r = toParent(sizing);

@@ -707,8 +707,8 @@ void ShowTextOrImage(CKitToolBar& bar, CKitToolbarButton* button) {
   button->m_bShowImage = TRUE;
 }
 
-// A group starts at the selected button: the separator before it goes (a
-// hidden one stays), or one is put in before it.
+// Ends or starts a group at the selected button: the separator before it
+// goes (a hidden one stays), or one is put in before it.
 void ToggleGroupStart(CKitToolBar& bar) {
   const int index = bar.m_iSelectedButton;
   NV_ASSERT(bar.GetButton(index) != nullptr, "a group starts at the selected button");

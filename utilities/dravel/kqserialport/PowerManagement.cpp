@@ -113,6 +113,20 @@ bool CNokiaPowerManagementEx::WakeDevice(DWORD ms) {
   return result;
 }
 
+bool CNokiaPowerManagementEx::BeginWake() {
+  if (m_hPmFile == INVALID_HANDLE_VALUE) return false;
+  if (!m_bWakeRequested) {
+    EscapeCommFunction(m_hPmFile, CLRDTR);
+    m_bWakeRequested = true;
+  }
+  return true;
+}
+
+bool CNokiaPowerManagementEx::EndWake(bool awake) {
+  StartSleepTimer();
+  return awake;
+}
+
 void CNokiaPowerManagementEx::OnDsrChange(DWORD modemStatus, DWORD eventMask) {
   if (!(eventMask & EV_DSR)) return;
   bool awake = (modemStatus & MS_DSR_ON) == 0;

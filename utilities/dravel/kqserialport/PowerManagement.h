@@ -29,6 +29,12 @@ class CNokiaPowerManagementEx {
   // Wakes the device (clears DTR when the host had let it sleep) and waits up
   // to `ms` for it to signal awake (0: no wait). True when it is awake.
   bool WakeDevice(DWORD ms);
+  // WakeDevice in two halves, for a caller that waits for the awake event
+  // elsewhere: BeginWake asks the device to wake (false when no port is
+  // bound), EndWake takes the outcome of the wait and starts the sleep timer
+  // again; it returns `awake`.
+  bool BeginWake();
+  bool EndWake(bool awake);
   // Flushes the output and raises DTR, so that the device may sleep.
   bool AllowSleep();
   // Called on the reader thread after each completed comm-event wait while

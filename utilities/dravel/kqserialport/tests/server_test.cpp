@@ -460,20 +460,23 @@ TEST(ServerTest, AWriteThatWaitsIsAnsweredOnceItsBytesAreTakenWhateverWaitsElsew
   auto answered = [](Client& x) { return !x.Events("OK write").empty(); };
   // More than the line and the pseudo-terminal hold: B's write waits until
   // COM3's device reads, which it does not do yet.
-  const std::string slow(256 * 1024, 'b');
+  const std::string slow(128 * 1024, 'b');
   b.Send("write " + slow);
   ASSERT_TRUE(PortHasBytes(3));
   d.Send("write after");
   // COM4's device takes nothing: C's write waits out the write time-out.
-  c->Send("write " + std::string(256 * 1024, 'c'));
+  c->Send("write " + std::string(128 * 1024, 'c'));
   ASSERT_TRUE(PortHasBytes(4));
+  // C's write has begun; it ends 5000 ms after that, not before.
+  const auto cBegan = Clock::now();
 
   // COM3's device reads: B's write ends, then D's.
   EXPECT_EQ(ReadPort(3, slow.size() + 5, 60000), slow + "after");
   ASSERT_TRUE(b.CollectUntil([&] { return answered(b); }, 60000));
-  EXPECT_EQ(b.Events("OK write"), (std::vector<std::string>{"OK write 00000000 262144"}));
-  // B heard of its write while C's still waited.
-  EXPECT_FALSE(c->CollectUntil([&] { return answered(*c); }, 1)) << "COM3's write was answered after COM4's";
+  // B heard of its write while C's still waited (a write answered only
+  // after the stuck one would come 5000 ms after C's began, or later).
+  EXPECT_LT(MsSince(cBegan), 4000) << "COM3's write was answered after COM4's";
+  EXPECT_EQ(b.Events("OK write"), (std::vector<std::string>{"OK write 00000000 131072"}));
   ASSERT_TRUE(d.CollectUntil([&] { return answered(d); }, 60000));
   EXPECT_EQ(d.Events("OK write"), (std::vector<std::string>{"OK write 00000000 5"}));
 

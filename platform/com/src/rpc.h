@@ -20,6 +20,7 @@
 #pragma once
 
 #include <com/marshal.h>
+#include <com/lateranswer.h>
 #include <com/typelib.h>
 #include <win/kernel.h>
 #include <win/kobject.h>

@@ -2,6 +2,8 @@
 
 #include <WriteLater.h>
 
+#include <com/lateranswer.h>
+
 #include <memory>
 #include <vector>
 

@@ -3,6 +3,8 @@
 // interfaces the runtime marshals by itself.
 #include "comx.h"
 
+#include <com/lateranswer.h>
+
 #include <map>
 #include <mutex>
 

@@ -19,6 +19,9 @@ class CNokiaPowerManagementEx {
 
   // Sets the awake event when awake, resets it when asleep.
   virtual void OnAwakeChange(bool bAwake);
+  // Writes are queued or under way: the device is not let sleep yet (the
+  // sleep timer starts again instead).
+  virtual bool WritesUnderWay() const { return false; }
 
   // Binds to an open port (after every open and every flow-control change).
   bool Attach(HANDLE hFile);

@@ -66,6 +66,7 @@ class CSerialPort : public CNokiaPowerManagementEx {
   void QueueWrite(const BYTE* buffer, DWORD count, WriteDone done);
   // Writes queued and not ended yet (the first is under way).
   size_t QueuedWrites() const { return m_writes.size(); }
+  bool WritesUnderWay() const override { return !m_writes.empty(); }
 
   bool Open(int port);
   bool Open(const char* deviceName);

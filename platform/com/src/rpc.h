@@ -20,6 +20,7 @@
 #pragma once
 
 #include <com/marshal.h>
+#include <com/lateranswer.h>
 #include <com/typelib.h>
 #include <win/kernel.h>
 #include <win/kobject.h>
@@ -485,6 +486,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
 };
 using ConnPtr = std::shared_ptr<Connection>;
 
+// A call whose answer its stub took over (see LaterAnswer): the connection
+// it came on and its request header.
+struct LaterCall {
+  std::shared_ptr<Connection> conn;
+  WireHeader request{};
+};
+// What AnswerLater gives: the answer of the call the thread's stub serves now.
+LaterAnswer TakeServedAnswer();
+
 // This process's exporter id (made on first use).
 uint64_t ExporterId();
 // Makes this process reachable by other processes (the exporter socket).
@@ -575,6 +585,7 @@ struct ProxyAccess {
   static std::vector<char>& Buffer(MarshalWriter& w) { return w.m_buf; }
   static Connection* Conn(MarshalReader& r) { return r.m_conn; }
   static PendingCall* Call(DeferredReply& d) { return d.m_call.get(); }
+  static std::unique_ptr<LaterCall>& Call(LaterAnswer& a) { return a.m_call; }
   static std::shared_ptr<Connection>& Conn(DeferredReply& d) { return d.m_conn; }
 };
 

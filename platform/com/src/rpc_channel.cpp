@@ -1933,6 +1933,29 @@ bool Connection::PostCall(const std::shared_ptr<IncomingCall>& call, ExportedObj
   return posted;
 }
 
+namespace {
+// The call the thread's stub serves now (see AnswerLater).
+struct ServedCall {
+  Connection* conn;
+  const WireHeader* request;
+  bool answerTaken;
+};
+thread_local ServedCall* t_served = nullptr;
+}  // namespace
+
+LaterAnswer TakeServedAnswer() {
+  LaterAnswer answer;
+  ServedCall* served = t_served;
+  if (!served || served->answerTaken) return answer;
+  auto call = std::make_unique<LaterCall>();
+  call->conn = SharedOf(served->conn);
+  if (!call->conn) return answer;
+  call->request = *served->request;
+  served->answerTaken = true;
+  ProxyAccess::Call(answer) = std::move(call);
+  return answer;
+}
+
 void Connection::ServeCall(const WireHeader& h, const std::vector<char>& body, ExportedObject* obj, IUnknown* itf,
                            const Marshaller* m) {
   if (!itf) {
@@ -1943,10 +1966,20 @@ void Connection::ServeCall(const WireHeader& h, const std::vector<char>& body, E
   MarshalReader in = ProxyAccess::MakeReader(body.data(), body.size(), this);
   MarshalWriter out = ProxyAccess::MakeWriter(this);
   HRESULT hr;
+  // The stub may take the answer over (AnswerLater). Calls served inside
+  // it (its waits serve the thread) each have their own.
+  ServedCall served{this, &h, false};
+  ServedCall* const outer = std::exchange(t_served, &served);
   try {
     hr = InvokeStub(m, itf, h.method, in, out);
   } catch (...) {
     hr = RPC_E_SERVERFAULT;
+  }
+  t_served = outer;
+  if (served.answerTaken) {
+    ProxyAccess::Abort(out);
+    Unpin(obj, true);
+    return;
   }
   // A call sent without waiting has no [out] values: its quiet reply is a
   // header, whole in the lane at once for the caller to take in.
@@ -2126,6 +2159,42 @@ HRESULT SendWithoutWaiting(DeferredReply& reply, const std::function<HRESULT()>&
   HRESULT hr = call();
   detail::t_deferred = nullptr;
   return hr;
+}
+
+LaterAnswer AnswerLater() { return detail::TakeServedAnswer(); }
+
+LaterAnswer::LaterAnswer() = default;
+LaterAnswer::LaterAnswer(LaterAnswer&& other) noexcept = default;
+
+LaterAnswer& LaterAnswer::operator=(LaterAnswer&& other) noexcept {
+  if (this != &other) {
+    // An answer replaced unsent goes as one dropped.
+    LaterAnswer dropped(std::move(*this));
+    m_call = std::move(other.m_call);
+  }
+  return *this;
+}
+
+LaterAnswer::~LaterAnswer() {
+  if (!m_call) return;
+  // Never answered: the caller hears what a server that went away tells it.
+  std::unique_ptr<detail::LaterCall> call = std::move(m_call);
+  if (call->conn->Alive()) call->conn->Reply(call->request, RPC_E_DISCONNECTED, false, nullptr);
+}
+
+void LaterAnswer::Send(HRESULT hr, CallbackRef<void(MarshalWriter&)> out) {
+  if (!m_call) return;
+  std::unique_ptr<detail::LaterCall> call = std::move(m_call);
+  detail::Connection* conn = call->conn.get();
+  if (!conn->Alive()) return;
+  MarshalWriter w = detail::ProxyAccess::MakeWriter(conn);
+  if (out) out(w);
+  if (FAILED(w.Status())) {
+    detail::ProxyAccess::Abort(w);
+    conn->Reply(call->request, w.Status(), true, nullptr);
+  } else {
+    conn->Reply(call->request, hr, true, &w);
+  }
 }
 
 bool IsProxy(IUnknown* p) {

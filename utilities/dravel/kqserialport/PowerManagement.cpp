@@ -2,6 +2,14 @@
 
 #include <win/userwait.h>
 
+#include <algorithm>
+
+namespace {
+// How often a device whose driver still holds written bytes is looked at
+// again before it is let sleep.
+constexpr int kHeldOutputRecheckMs = 100;
+}  // namespace
+
 CNokiaPowerManagementEx::CNokiaPowerManagementEx() {
   m_hAwakeEvent = CreateEvent(nullptr, TRUE, TRUE, nullptr);
 }
@@ -90,10 +98,17 @@ void CALLBACK CNokiaPowerManagementEx::SleepTimerProc(HWND hWnd, UINT, UINT_PTR 
   auto* self = reinterpret_cast<CNokiaPowerManagementEx*>(id);
   if (self->m_hTimerWnd != hWnd || self->m_nSleepTimeout < 0) return;
   // A write still waits for the device (held back, or behind one that is):
-  // the device sleeps one sleep timeout after the writes are out, and the
-  // flush that lets it sleep would wait for them.
-  if (self->WritesUnderWay()) self->StartSleepTimer();
-  else self->AllowSleep();
+  // the end of the last one starts the timer again, so that the device
+  // sleeps one sleep timeout after the writes are out.
+  if (self->WritesUnderWay()) return;
+  // The writes are out but the driver still holds some of their bytes: the
+  // flush that lets the device sleep would wait for them, holding up every
+  // other port. Looked at again later.
+  if (self->OutputQueued()) {
+    SetTimer(hWnd, id, static_cast<UINT>(std::max(self->m_nSleepTimeout, kHeldOutputRecheckMs)), &SleepTimerProc);
+    return;
+  }
+  self->AllowSleep();
 }
 
 bool CNokiaPowerManagementEx::AllowSleep() {

@@ -22,6 +22,9 @@ class CNokiaPowerManagementEx {
   // Writes are queued or under way: the device is not let sleep yet (the
   // sleep timer starts again instead).
   virtual bool WritesUnderWay() const { return false; }
+  // Written bytes the driver still holds (a device holding them back with
+  // CTS): letting the device sleep would wait for them to drain.
+  virtual bool OutputQueued() { return false; }
 
   // Binds to an open port (after every open and every flow-control change).
   bool Attach(HANDLE hFile);
@@ -61,8 +64,11 @@ class CNokiaPowerManagementEx {
   HWND m_hTimerWnd = nullptr;
   CGenericWindow m_window;
 
- private:
+  // Starts (or starts again) the one-shot timer after which the device may
+  // sleep; nothing while the handshake is off.
   void StartSleepTimer();
+
+ private:
   void StopSleepTimer();
   // Makes the awake flag and event follow DSR as the line shows it now.
   void SyncAwakeWithDsr();

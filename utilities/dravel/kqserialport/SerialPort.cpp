@@ -397,7 +397,16 @@ void CSerialPort::FinishWrite(DWORD written) {
   QueuedWriteJob job = std::move(m_writes.front());
   m_writes.pop_front();
   m_writeStep = WriteStep::kNone;
+  // The device may sleep one sleep timeout after its last write is out.
+  if (m_writes.empty()) StartSleepTimer();
   if (job.done) job.done(written);
+}
+
+bool CSerialPort::OutputQueued() {
+  if (!IsOpen()) return false;
+  COMSTAT stat{};
+  ClearLineErrors(&stat);  // the errors stay pending for the reader
+  return stat.cbOutQue > 0;
 }
 
 void CSerialPort::OnWatchEnded() {

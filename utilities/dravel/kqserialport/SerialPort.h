@@ -67,6 +67,7 @@ class CSerialPort : public CNokiaPowerManagementEx {
   // Writes queued and not ended yet (the first is under way).
   size_t QueuedWrites() const { return m_writes.size(); }
   bool WritesUnderWay() const override { return !m_writes.empty(); }
+  bool OutputQueued() override;
 
   bool Open(int port);
   bool Open(const char* deviceName);

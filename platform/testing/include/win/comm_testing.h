@@ -39,6 +39,10 @@ NVAPI DWORD WINAPI NvFakeLineTakeOutput(LPCSTR lpName, LPVOID lpBuffer, DWORD nS
 // MS_CTS_ON | MS_DSR_ON | MS_RING_ON | MS_RLSD_ON as the port will see them.
 NVAPI BOOL WINAPI NvFakeLineSetModemStatus(LPCSTR lpName, DWORD dwModemStatus);
 NVAPI BOOL WINAPI NvFakeLineInjectErrors(LPCSTR lpName, DWORD dwErrors);
+// The count of written bytes the line reports as still in the driver's output
+// queue (a device holding them back with CTS): what ClearCommError's
+// cbOutQue shows beside the writes the port itself holds.
+NVAPI BOOL WINAPI NvFakeLineSetOutQueue(LPCSTR lpName, DWORD nBytes);
 // Copies up to nMax recorded DTR/RTS changes, oldest first; returns how many
 // are recorded (0 with the last error set for an unknown line).
 NVAPI DWORD WINAPI NvFakeLineGetChanges(LPCSTR lpName, NV_FAKE_LINE_CHANGE* lpChanges, DWORD nMax);
@@ -88,6 +92,7 @@ class FakeSerialLine {
   }
   bool SetModemStatus(DWORD ms) { return NvFakeLineSetModemStatus(name_.c_str(), ms) != FALSE; }
   bool InjectErrors(DWORD ce) { return NvFakeLineInjectErrors(name_.c_str(), ce) != FALSE; }
+  bool SetOutQueue(DWORD n) { return NvFakeLineSetOutQueue(name_.c_str(), n) != FALSE; }
   std::vector<NV_FAKE_LINE_CHANGE> Changes() const {
     std::vector<NV_FAKE_LINE_CHANGE> v(NvFakeLineGetChanges(name_.c_str(), nullptr, 0));
     v.resize(std::min<size_t>(v.size(), NvFakeLineGetChanges(name_.c_str(), v.data(), static_cast<DWORD>(v.size()))));

@@ -38,6 +38,7 @@ struct FakeState {
   DWORD pendingErrors = 0;  // injected errors the port has not sampled yet
   bool dtr = false, rts = false;
   bool xoff = false;  // SETXOFF holds the output
+  DWORD outQueue = 0;  // bytes the driver says it still holds after a write
   DCB dcb = DefaultDcb();
   std::vector<LineChange> changes;
   bool open = false;
@@ -113,7 +114,10 @@ class FakeLine : public Line {
     std::lock_guard<std::mutex> lock(s_->mu);
     return static_cast<DWORD>(s_->input.size());
   }
-  DWORD OutQueue() override { return 0; }
+  DWORD OutQueue() override {
+    std::lock_guard<std::mutex> lock(s_->mu);
+    return s_->outQueue;
+  }
   bool Gone(DWORD* inQueue) override {
     *inQueue = InQueue();
     return false;
@@ -311,6 +315,10 @@ NVAPI BOOL WINAPI NvFakeLineSetModemStatus(LPCSTR lpName, DWORD dwModemStatus) {
   }
   KickPort(*s);
   return TRUE;
+}
+
+NVAPI BOOL WINAPI NvFakeLineSetOutQueue(LPCSTR lpName, DWORD nBytes) {
+  return WithLine(lpName, [&](FakeState& s) { s.outQueue = nBytes; });
 }
 
 NVAPI BOOL WINAPI NvFakeLineInjectErrors(LPCSTR lpName, DWORD dwErrors) {

@@ -160,6 +160,29 @@ TEST_F(PowerTest, TheDeviceIsNotLetSleepWhileAWriteIsHeldBack) {
   EXPECT_EQ(DtrChanges(), (std::vector<DWORD>{SETDTR}));
 }
 
+TEST_F(PowerTest, TheDeviceIsNotLetSleepWhileTheDriverStillHoldsWrittenBytes) {
+  // The write is out, but the device holds its byte back in the driver's
+  // queue: the flush that lets the device sleep would wait for it (on a real
+  // line, without limit), so the device is looked at again later instead.
+  port->SetSleepTimeout(1000);
+  EXPECT_EQ(Write("a"), 1u);
+  EXPECT_EQ(line3->TakeOutput(), "a");
+  ASSERT_TRUE(line3->SetOutQueue(1));
+  line3->ClearChanges();
+  NvClockAdvance(1000);
+  PumpUntil([] { return false; }, 20);
+  EXPECT_TRUE(DtrChanges().empty());
+  NvClockAdvance(1000);
+  PumpUntil([] { return false; }, 20);
+  EXPECT_TRUE(DtrChanges().empty());
+
+  // Drained: the next look lets it sleep.
+  ASSERT_TRUE(line3->SetOutQueue(0));
+  NvClockAdvance(1000);
+  ASSERT_TRUE(PumpUntil([&] { return !DtrChanges().empty(); }));
+  EXPECT_EQ(DtrChanges(), (std::vector<DWORD>{SETDTR}));
+}
+
 TEST_F(PowerTest, AWriteToADeviceThatNeverWakesSendsNothing) {
   port->SetSleepTimeout(0);
   SetDsr(true);

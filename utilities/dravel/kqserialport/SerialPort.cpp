@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 bool ComPortExists(int port) {
@@ -251,15 +252,20 @@ DWORD CSerialPort::Read(BYTE* buffer, DWORD count, bool blocking) {
 }
 
 DWORD CSerialPort::Write(const BYTE* buffer, DWORD count) {
-  DWORD written = 0;
-  bool ended = false;
-  QueueWrite(buffer, count, [&](DWORD n) {
-    written = n;
-    ended = true;
+  // The outcome outlives this frame: a wait that fails returns here while the
+  // write is still queued, and its end then has somewhere to go.
+  struct Outcome {
+    DWORD written = 0;
+    bool ended = false;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  QueueWrite(buffer, count, [outcome](DWORD n) {
+    outcome->written = n;
+    outcome->ended = true;
   });
-  while (!ended)
-    if (WaitForWrite([&] { return ended; }) == WAIT_FAILED) break;
-  return written;
+  while (!outcome->ended)
+    if (WaitForWrite([&] { return outcome->ended; }) == WAIT_FAILED) break;
+  return outcome->written;
 }
 
 DWORD CSerialPort::WaitForWrite(const std::function<bool()>& ended) {

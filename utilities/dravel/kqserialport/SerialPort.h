@@ -141,7 +141,7 @@ class CSerialPort : public CNokiaPowerManagementEx {
   enum class WriteStep { kNone, kWaking, kWriting };
   std::deque<QueuedWriteJob> m_writes;
   WriteStep m_writeStep = WriteStep::kNone;
-  DWORD m_dwWriteThread = 0;
+  std::atomic<DWORD> m_dwWriteThread{0};
   bool m_bPumping = false;
   // Starts the queued writes until one has to wait or none is left.
   void PumpWrites();

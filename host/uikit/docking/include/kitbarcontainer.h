@@ -115,6 +115,12 @@ class CKitBarContainer : public CObject {
   CKitBarContainer* NewNode() const;
   void StorePlace(CArchive& ar, BOOL bLeft);
   void LoadPlace(CArchive& ar, BOOL bLeft);
+  // The steps of returning a bar to its recent place.
+  CRect RecentPlaceOf(const CKitDockingControlBar* pBar, const CRect& rectRecent, const CRect& rectCurrent,
+                      const CKitBarContainer* pAncestor) const;
+  CKitDockingControlBar* JoinAsTab(CKitDockingControlBar* pBar, CKitDockingControlBar* pHeld, BOOL bLeft);
+  CRect PlaceBesideReturnedBar(const CRect& rectReturned, BOOL bReturnedLeft, HDWP& hdwp);
+  void MakeRoomForNode(const CKitBarContainer* pNode, const CRect& rectNode, HDWP& hdwp);
 
   CKitDockingControlBar* m_pBarLeft = nullptr;
   CKitDockingControlBar* m_pBarRight = nullptr;

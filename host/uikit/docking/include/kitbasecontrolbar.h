@@ -224,4 +224,17 @@ class CKitBaseControlBar : public CWnd {
   // Makes the window of a dialog bar from m_lpszDialogTemplate.
   BOOL CreateDialogBar(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, CWnd* pParentWnd, UINT nID);
   static BOOL s_bDockSiteOptional;
+
+ private:
+  // The window procedure's handlers, one per message.
+  LRESULT OnControlMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnPaintMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnEraseBkgndMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSizeMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSettingChangeMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnIdleUpdateCmdUIMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnHelpHitTestMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnInitDialogMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSetIconMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDestroyMessage(WPARAM wParam, LPARAM lParam);
 };

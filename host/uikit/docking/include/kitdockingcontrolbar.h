@@ -268,6 +268,41 @@ class CKitDockingControlBar : public CKitControlBar {
   // A new title shows where the bar's caption is: on the bar, its mini
   // frame, its auto-hide button or its tab.
   void OnTitleChanged();
+
+ private:
+  // The window procedure's handlers, one per message: each answers it or
+  // passes it on to the control bar's procedure.
+  LRESULT OnCreateMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnNotifyMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnNcCalcSizeMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPlacementMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnNcHitTestMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnNcMouseMoveMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMouseMoveMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLButtonDownMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLButtonDblClkMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLButtonUpMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnCancelModeMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnTimerMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSetFocusMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDestroyMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSetTextMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSettingChangeMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPaintMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnRButtonDownMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnContextMenuMessage(WPARAM wParam, LPARAM lParam);
+  // A press on the hot caption button (a quick second click presses it
+  // again): TRUE when there was one, and the click is the button's.
+  BOOL PressHotCaptionButton();
+  // A docked pane's double click: back into the multi frame it floated in
+  // last, when that still remembers its place. FALSE when there is none.
+  BOOL FloatToRecentMultiFrame();
+  // The caption button the mouse was pressed and released on acts.
+  void OnCaptionButtonReleased(UINT nHit);
+  void DropPositionMenu();
+  // One step of an auto-hidden pane's slide; the last one stops it.
+  void SlideOneStep(BOOL bSlideOut);
 };
 
 // The hidden bar that stands in a placeholder tab while a window is dragged

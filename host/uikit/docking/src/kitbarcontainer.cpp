@@ -25,6 +25,21 @@ namespace {
 int Ext(const CRect& r, BOOL horz) { return horz ? r.Height() : r.Width(); }
 LONG& NearEdge(CRect& r, BOOL horz) { return horz ? r.top : r.left; }
 LONG& FarEdge(CRect& r, BOOL horz) { return horz ? r.bottom : r.right; }
+
+// The slider beside a part: after it (on its far side) or before it.
+CRect SliderBeside(const CRect& rectPart, BOOL bHorz, BOOL bAfter, int nThickness) {
+  CRect part = rectPart;
+  CRect slider = rectPart;
+  if (bAfter) {
+    NearEdge(slider, bHorz) = FarEdge(part, bHorz);
+    FarEdge(slider, bHorz) = NearEdge(slider, bHorz) + nThickness;
+  } else {
+    FarEdge(slider, bHorz) = NearEdge(part, bHorz);
+    NearEdge(slider, bHorz) = FarEdge(slider, bHorz) - nThickness;
+  }
+  return slider;
+}
+
 int Along(const CSize& s, BOOL horz) { return horz ? s.cy : s.cx; }
 
 void Unite(CRect& into, const CRect& r) {
@@ -820,32 +835,15 @@ void CKitBarContainer::UpdateSliderVisibility() {
 }
 
 CKitDockingControlBar* CKitBarContainer::ReturnBarToRecentPlace(CKitDockingControlBar* pBar) {
+  NV_ASSERT(pBar != nullptr, "a bar is returned to its own recent place");
   const BOOL docked = m_pContainerManager == nullptr || m_pContainerManager->GetDefaultSlider() != nullptr;
   CKitRecentDockInfo& info = pBar->GetRecentDockInfo();
-  CRect recent = info.GetRecentDockedRect(docked);
   CRect current;
   GetWindowRect(current);
   ToClient(current);
   CKitBarContainer* ancestor = m_pParentContainer;
   while (ancestor != nullptr && ancestor->IsEmpty()) ancestor = ancestor->m_pParentContainer;
-  CRect ancestorRect(0, 0, 0, 0);
-  if (ancestor != nullptr) {
-    ancestor->GetWindowRect(ancestorRect);
-    ToClient(ancestorRect);
-  }
-  int width = current.Width() >= 1 ? current.Width() : ancestorRect.Width();
-  int height = current.Height() >= 1 ? current.Height() : ancestorRect.Height();
-  if (width == 0) width = recent.Width();
-  if (height == 0) height = recent.Height();
-  CPoint topLeft = recent.TopLeft();
-  if (!current.IsRectEmpty())
-    topLeft = current.TopLeft();
-  else if (!ancestorRect.IsRectEmpty())
-    topLeft = ancestorRect.TopLeft();
-  const CSize minimum = MinSizeOf(pBar);
-  width = std::max(width, static_cast<int>(minimum.cx));
-  height = std::max(height, static_cast<int>(minimum.cy));
-  recent = CRect(topLeft, CSize(width, height));
+  CRect recent = RecentPlaceOf(pBar, info.GetRecentDockedRect(docked), current, ancestor);
 
   int share = info.GetRecentDockedPercent(docked);
   if (share == 0 || share == 100) share = 50;
@@ -870,78 +868,100 @@ CKitDockingControlBar* CKitBarContainer::ReturnBarToRecentPlace(CKitDockingContr
     return node->ReturnBarToRecentPlace(pBar);
   }
   if (CKitDockingControlBar* held = PartBar(wasLeft)) {
-    // The place is taken: the bar joins the one there as a tab, and the
-    // tabbed bar stands in the place.
     if (hdwp != nullptr) ::EndDeferWindowPos(hdwp);
-    CKitDockingControlBar* tabbed = nullptr;
-    pBar->AttachToTabWnd(held, DOCK_BY_DOUBLE_CLICK, TRUE, &tabbed);
-    if (tabbed == nullptr) return nullptr;
-    if (CKitDockingControlBar* now = PartBar(wasLeft)) {
-      if (now != tabbed && m_pContainerManager != nullptr) m_pContainerManager->ReplaceControlBar(now, tabbed);
-    } else {
-      if (m_pContainerManager != nullptr) m_pContainerManager->AddBarToList(tabbed);
-      SetBar(tabbed, wasLeft);
-    }
-    return tabbed;
+    return JoinAsTab(pBar, held, wasLeft);
   }
   SetBar(pBar, wasLeft);
-  const BOOL horz = IsHorizontal();
+  CRect newRect = recent;
+  Unite(newRect, PlaceBesideReturnedBar(recent, wasLeft, hdwp));
+  if (wasEmpty && ancestor != nullptr && ancestor->m_pSlider != nullptr) ancestor->MakeRoomForNode(this, newRect, hdwp);
+  if (hdwp != nullptr) ::EndDeferWindowPos(hdwp);
+  return pBar;
+}
+
+// Where a bar comes back to: this node's place (else that of the nearest
+// ancestor with something in it, else the bar's recent rectangle), at
+// least the bar's minimum size.
+CRect CKitBarContainer::RecentPlaceOf(const CKitDockingControlBar* pBar, const CRect& rectRecent,
+                                      const CRect& rectCurrent, const CKitBarContainer* pAncestor) const {
+  CRect ancestorRect(0, 0, 0, 0);
+  if (pAncestor != nullptr) {
+    pAncestor->GetWindowRect(ancestorRect);
+    ToClient(ancestorRect);
+  }
+  int width = rectCurrent.Width() >= 1 ? rectCurrent.Width() : ancestorRect.Width();
+  int height = rectCurrent.Height() >= 1 ? rectCurrent.Height() : ancestorRect.Height();
+  if (width == 0) width = rectRecent.Width();
+  if (height == 0) height = rectRecent.Height();
+  CPoint topLeft = rectRecent.TopLeft();
+  if (!rectCurrent.IsRectEmpty())
+    topLeft = rectCurrent.TopLeft();
+  else if (!ancestorRect.IsRectEmpty())
+    topLeft = ancestorRect.TopLeft();
+  const CSize minimum = MinSizeOf(pBar);
+  width = std::max(width, static_cast<int>(minimum.cx));
+  height = std::max(height, static_cast<int>(minimum.cy));
+  return CRect(topLeft, CSize(width, height));
+}
+
+// The place is taken: the bar joins the one there as a tab, and the tabbed
+// bar stands in the place.
+CKitDockingControlBar* CKitBarContainer::JoinAsTab(CKitDockingControlBar* pBar, CKitDockingControlBar* pHeld,
+                                                   BOOL bLeft) {
+  CKitDockingControlBar* tabbed = nullptr;
+  pBar->AttachToTabWnd(pHeld, DOCK_BY_DOUBLE_CLICK, TRUE, &tabbed);
+  if (tabbed == nullptr) return nullptr;
+  if (CKitDockingControlBar* now = PartBar(bLeft)) {
+    if (now != tabbed && m_pContainerManager != nullptr) m_pContainerManager->ReplaceControlBar(now, tabbed);
+  } else {
+    if (m_pContainerManager != nullptr) m_pContainerManager->AddBarToList(tabbed);
+    SetBar(tabbed, bLeft);
+  }
+  return tabbed;
+}
+
+// The other part keeps its place and the slider stands between the two
+// (hidden when the other part is empty). Answers the other part's place.
+CRect CKitBarContainer::PlaceBesideReturnedBar(const CRect& rectReturned, BOOL bReturnedLeft, HDWP& hdwp) {
   CRect other(0, 0, 0, 0);
-  const BOOL needSlider = PartBar(!wasLeft) != nullptr || PartNode(!wasLeft) != nullptr;
-  if (CKitDockingControlBar* bar = PartBar(!wasLeft)) {
+  const BOOL needSlider = PartBar(!bReturnedLeft) != nullptr || PartNode(!bReturnedLeft) != nullptr;
+  if (CKitDockingControlBar* bar = PartBar(!bReturnedLeft)) {
     other = WindowRectOf(bar);
     ToClient(other);
     hdwp = bar->MoveWindow(other, TRUE, hdwp);
-  } else if (CKitBarContainer* node = PartNode(!wasLeft)) {
+  } else if (CKitBarContainer* node = PartNode(!bReturnedLeft)) {
     node->GetWindowRect(other);
     ToClient(other);
     node->ResizeContainer(other, hdwp, TRUE);
   }
-  if (m_pSlider != nullptr) {
-    CRect slider = recent;
-    const int thickness = SliderThickness();
-    if (wasLeft) {
-      NearEdge(slider, horz) = FarEdge(recent, horz);
-      FarEdge(slider, horz) = NearEdge(slider, horz) + thickness;
-    } else {
-      FarEdge(slider, horz) = NearEdge(recent, horz);
-      NearEdge(slider, horz) = FarEdge(slider, horz) - thickness;
-    }
-    if (!needSlider)
-      m_pSlider->ShowWindow(SW_HIDE);
-    else
-      hdwp = m_pSlider->MoveWindow(slider, TRUE, hdwp);
-  }
+  if (m_pSlider == nullptr) return other;
+  CRect slider = SliderBeside(rectReturned, IsHorizontal(), bReturnedLeft, SliderThickness());
+  if (!needSlider)
+    m_pSlider->ShowWindow(SW_HIDE);
+  else
+    hdwp = m_pSlider->MoveWindow(slider, TRUE, hdwp);
+  return other;
+}
 
-  CRect newRect = recent;
-  Unite(newRect, other);
-  if (wasEmpty && ancestor != nullptr && ancestor->m_pSlider != nullptr) {
-    BOOL inRight = FALSE;
-    BOOL found = ancestor->m_pLeftContainer != nullptr &&
-                 ancestor->m_pLeftContainer->FindNode(this, BC_FIND_BY_CONTAINER) != nullptr;
-    if (!found && ancestor->m_pRightContainer != nullptr &&
-        ancestor->m_pRightContainer->FindNode(this, BC_FIND_BY_CONTAINER) != nullptr) {
-      found = TRUE;
-      inRight = TRUE;
-    }
-    if (found) {
-      const BOOL aHorz = ancestor->IsHorizontal();
-      const int thickness = ancestor->SliderThickness();
-      CRect slider = newRect;
-      if (inRight) {
-        FarEdge(slider, aHorz) = NearEdge(newRect, aHorz);
-        NearEdge(slider, aHorz) = FarEdge(slider, aHorz) - thickness;
-      } else {
-        NearEdge(slider, aHorz) = FarEdge(newRect, aHorz);
-        FarEdge(slider, aHorz) = NearEdge(slider, aHorz) + thickness;
-      }
-      hdwp = ancestor->m_pSlider->MoveWindow(slider, TRUE, hdwp);
-      const int offset = Ext(newRect, aHorz) + thickness;
-      ancestor->ResizePart(inRight ? -offset : offset, inRight, hdwp);
-    }
+// A node that was empty takes room again: its slider in this (its nearest
+// non-empty ancestor) moves beside the node's new place, and the node's
+// sibling gives up the space.
+void CKitBarContainer::MakeRoomForNode(const CKitBarContainer* pNode, const CRect& rectNode, HDWP& hdwp) {
+  NV_ASSERT(m_pSlider != nullptr, "only a node with a slider parts its space");
+  BOOL inRight = FALSE;
+  BOOL found = m_pLeftContainer != nullptr && m_pLeftContainer->FindNode(pNode, BC_FIND_BY_CONTAINER) != nullptr;
+  if (!found && m_pRightContainer != nullptr &&
+      m_pRightContainer->FindNode(pNode, BC_FIND_BY_CONTAINER) != nullptr) {
+    found = TRUE;
+    inRight = TRUE;
   }
-  if (hdwp != nullptr) ::EndDeferWindowPos(hdwp);
-  return pBar;
+  if (!found) return;
+  const BOOL horz = IsHorizontal();
+  const int thickness = SliderThickness();
+  CRect slider = SliderBeside(rectNode, horz, !inRight, thickness);
+  hdwp = m_pSlider->MoveWindow(slider, TRUE, hdwp);
+  const int offset = Ext(rectNode, horz) + thickness;
+  ResizePart(inRight ? -offset : offset, inRight, hdwp);
 }
 
 // ---------------------------------------------------------------- saved layout

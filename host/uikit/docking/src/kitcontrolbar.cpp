@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <win/assert.h>
 #include <win/binding.h>
 
 #include "kitbarcontainer.h"
@@ -40,19 +41,6 @@ CKitBaseControlBar::~CKitBaseControlBar() {
 
 LRESULT CKitBaseControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_PAINT:
-    case WM_ERASEBKGND:
-    case WM_IDLEUPDATECMDUI:
-    case WM_HELPHITTEST: {
-      // A bar class's own handler in its message map comes first.
-      LRESULT result = 0;
-      if (OnWndMsg(message, wParam, lParam, &result)) return result;
-      break;
-    }
-    default:
-      break;
-  }
-  switch (message) {
     case WM_DRAWITEM:
     case WM_MEASUREITEM:
     case WM_DELETEITEM:
@@ -60,88 +48,116 @@ LRESULT CKitBaseControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     case WM_CHARTOITEM:
     case WM_COMPAREITEM:
     case WM_NOTIFY:
-    case WM_COMMAND: {
-      LRESULT result = 0;
-      if (OnWndMsg(message, wParam, lParam, &result)) return result;
-      CWnd* owner = GetOwner();
-      if (owner == nullptr || owner == this || !owner->GetSafeHwnd()) return DefWindowProc(message, wParam, lParam);
-      result = owner->SendMessage(message, wParam, lParam);
-      // A tip whose text the owner left empty asks the bar's own procedure.
-      auto* tip = message == WM_NOTIFY ? reinterpret_cast<NMTTDISPINFO*>(lParam) : nullptr;
-      if (tip != nullptr && (tip->hdr.code == TTN_NEEDTEXTA || tip->hdr.code == TTN_NEEDTEXTW) &&
-          tip->hinst == nullptr &&
-          (tip->lpszText == nullptr ||
-           (tip->lpszText != LPSTR_TEXTCALLBACK && !IS_INTRESOURCE(tip->lpszText) && *tip->lpszText == '\0')))
-        return DefWindowProc(message, wParam, lParam);
-      return result;
-    }
-    case WM_PAINT:
-      if (GetStyle() & WS_VISIBLE) {
-        CPaintDC dc(this);
-        DoPaint(&dc);
-        return 0;
-      }
-      break;
-    case WM_ERASEBKGND:
-      return TRUE;
-    case WM_SIZE: {
-      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
-      if (m_pDockBarRow != nullptr) m_pDockBarRow->OnResizeControlBar(this);
-      return result;
-    }
-    case WM_SETTINGCHANGE: {
-      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
-      globalData.UpdateScreenRect();
-      return result;
-    }
-    case WM_IDLEUPDATECMDUI: {
-      const BOOL shown = (GetStyle() & WS_VISIBLE) != 0 &&
-                         (m_pParentDockBar == nullptr || (m_pParentDockBar->GetStyle() & WS_VISIBLE) != 0);
-      if (shown) {
-        CWnd* owner = GetOwner();
-        CFrameWnd* target = owner != nullptr && owner->IsFrameWnd() ? static_cast<CFrameWnd*>(owner)
-                                                                     : KitGetParentFrame(this);
-        if (target != nullptr) OnUpdateCmdUI(target, static_cast<BOOL>(wParam));
-      }
-      return 0;
-    }
-    case WM_HELPHITTEST: {
-      NV_TOOLHIT hit{};
-      const CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-      const INT_PTR tool = OnToolHitTest(point, &hit);
-      if (hit.lpszText != nullptr && hit.lpszText != LPSTR_TEXTCALLBACK) free(hit.lpszText);
-      if (tool != -1) return 0x10000 + tool;
-      const int id = GetDlgCtrlID();
-      return id != 0 ? 0x50000 + id : 0;
-    }
-    case WM_INITDIALOG: {
-      CWnd::WindowProc(message, wParam, lParam);
-      return ExecuteDlgInit(m_lpszDialogTemplate) && UpdateData(FALSE);
-    }
-    case WM_SETICON: {
-      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
-      // A tab shows its bar's small icon.
-      HWND hWndTab = nullptr;
-      if (CKitTabStrip* tabs = IsTabbed() ? GetParentTabWnd(hWndTab) : nullptr) {
-        const int iTab = tabs->GetTabFromHwnd(hWndTab);
-        if (iTab >= 0) tabs->SetTabHicon(iTab, reinterpret_cast<HICON>(SendMessage(WM_GETICON, ICON_SMALL)));
-      }
-      return result;
-    }
-    default:
-      break;
+    case WM_COMMAND: return OnControlMessage(message, wParam, lParam);
+    case WM_PAINT: return OnPaintMessage(wParam, lParam);
+    case WM_ERASEBKGND: return OnEraseBkgndMessage(wParam, lParam);
+    case WM_SIZE: return OnSizeMessage(wParam, lParam);
+    case WM_SETTINGCHANGE: return OnSettingChangeMessage(wParam, lParam);
+    case WM_IDLEUPDATECMDUI: return OnIdleUpdateCmdUIMessage(wParam, lParam);
+    case WM_HELPHITTEST: return OnHelpHitTestMessage(wParam, lParam);
+    case WM_INITDIALOG: return OnInitDialogMessage(wParam, lParam);
+    case WM_SETICON: return OnSetIconMessage(wParam, lParam);
+    case WM_DESTROY: return OnDestroyMessage(wParam, lParam);
+    default: return CWnd::WindowProc(message, wParam, lParam);
   }
-  const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
-  if (message == WM_DESTROY) {
-    // Nothing may keep a bar that is going: the next layout pass, or the
-    // frame's own teardown, would reach it through its row or a list.
-    if (CKitDockBar* dockBar = m_pParentDockBar) {
-      dockBar->RemoveControlBar(this);
-      m_pParentDockBar = nullptr;
-      m_pDockBarRow = nullptr;
-    }
-    if (CKitDockManager* manager = GetDockSiteManager()) manager->ForgetControlBar(this);
+}
+
+LRESULT CKitBaseControlBar::OnControlMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (OnWndMsg(message, wParam, lParam, &result)) return result;
+  CWnd* owner = GetOwner();
+  if (owner == nullptr || owner == this || !owner->GetSafeHwnd()) return DefWindowProc(message, wParam, lParam);
+  result = owner->SendMessage(message, wParam, lParam);
+  // A tip whose text the owner left empty asks the bar's own procedure.
+  auto* tip = message == WM_NOTIFY ? reinterpret_cast<NMTTDISPINFO*>(lParam) : nullptr;
+  if (tip != nullptr && (tip->hdr.code == TTN_NEEDTEXTA || tip->hdr.code == TTN_NEEDTEXTW) &&
+      tip->hinst == nullptr &&
+      (tip->lpszText == nullptr ||
+       (tip->lpszText != LPSTR_TEXTCALLBACK && !IS_INTRESOURCE(tip->lpszText) && *tip->lpszText == '\0')))
+    return DefWindowProc(message, wParam, lParam);
+  return result;
+}
+
+LRESULT CKitBaseControlBar::OnPaintMessage(WPARAM wParam, LPARAM lParam) {
+  // A bar class's own handler in its message map comes first.
+  LRESULT result = 0;
+  if (OnWndMsg(WM_PAINT, wParam, lParam, &result)) return result;
+  if (!(GetStyle() & WS_VISIBLE)) return CWnd::WindowProc(WM_PAINT, wParam, lParam);
+  CPaintDC dc(this);
+  DoPaint(&dc);
+  return 0;
+}
+
+LRESULT CKitBaseControlBar::OnEraseBkgndMessage(WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (OnWndMsg(WM_ERASEBKGND, wParam, lParam, &result)) return result;
+  return TRUE;
+}
+
+LRESULT CKitBaseControlBar::OnSizeMessage(WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CWnd::WindowProc(WM_SIZE, wParam, lParam);
+  if (m_pDockBarRow != nullptr) m_pDockBarRow->OnResizeControlBar(this);
+  return result;
+}
+
+LRESULT CKitBaseControlBar::OnSettingChangeMessage(WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CWnd::WindowProc(WM_SETTINGCHANGE, wParam, lParam);
+  globalData.UpdateScreenRect();
+  return result;
+}
+
+LRESULT CKitBaseControlBar::OnIdleUpdateCmdUIMessage(WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (OnWndMsg(WM_IDLEUPDATECMDUI, wParam, lParam, &result)) return result;
+  const BOOL shown = (GetStyle() & WS_VISIBLE) != 0 &&
+                     (m_pParentDockBar == nullptr || (m_pParentDockBar->GetStyle() & WS_VISIBLE) != 0);
+  if (shown) {
+    CWnd* owner = GetOwner();
+    CFrameWnd* target =
+        owner != nullptr && owner->IsFrameWnd() ? static_cast<CFrameWnd*>(owner) : KitGetParentFrame(this);
+    if (target != nullptr) OnUpdateCmdUI(target, static_cast<BOOL>(wParam));
   }
+  return 0;
+}
+
+LRESULT CKitBaseControlBar::OnHelpHitTestMessage(WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (OnWndMsg(WM_HELPHITTEST, wParam, lParam, &result)) return result;
+  NV_TOOLHIT hit{};
+  const INT_PTR tool = OnToolHitTest(CPoint(lParam), &hit);
+  if (hit.lpszText != nullptr && hit.lpszText != LPSTR_TEXTCALLBACK) free(hit.lpszText);
+  if (tool != -1) return 0x10000 + tool;
+  const int id = GetDlgCtrlID();
+  return id != 0 ? 0x50000 + id : 0;
+}
+
+LRESULT CKitBaseControlBar::OnInitDialogMessage(WPARAM wParam, LPARAM lParam) {
+  CWnd::WindowProc(WM_INITDIALOG, wParam, lParam);
+  return ExecuteDlgInit(m_lpszDialogTemplate) && UpdateData(FALSE);
+}
+
+LRESULT CKitBaseControlBar::OnSetIconMessage(WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CWnd::WindowProc(WM_SETICON, wParam, lParam);
+  // A tab shows its bar's small icon.
+  HWND hWndTab = nullptr;
+  if (CKitTabStrip* tabs = IsTabbed() ? GetParentTabWnd(hWndTab) : nullptr) {
+    const int iTab = tabs->GetTabFromHwnd(hWndTab);
+    if (iTab >= 0) tabs->SetTabHicon(iTab, reinterpret_cast<HICON>(SendMessage(WM_GETICON, ICON_SMALL)));
+  }
+  return result;
+}
+
+LRESULT CKitBaseControlBar::OnDestroyMessage(WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CWnd::WindowProc(WM_DESTROY, wParam, lParam);
+  // Nothing may keep a bar that is going: the next layout pass, or the
+  // frame's own teardown, would reach it through its row or a list.
+  if (CKitDockBar* dockBar = m_pParentDockBar) {
+    dockBar->RemoveControlBar(this);
+    NV_ASSERT(dockBar->GetControlBarList().Find(this) == nullptr, "a bar stands once in its dock bar's list");
+    m_pParentDockBar = nullptr;
+    m_pDockBarRow = nullptr;
+  }
+  if (CKitDockManager* manager = GetDockSiteManager()) manager->ForgetControlBar(this);
   return result;
 }
 

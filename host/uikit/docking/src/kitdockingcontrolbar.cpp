@@ -18,6 +18,7 @@
 #include "kitstartup.h"
 #include "kittabhost.h"
 #include "kitvisualmanager.h"
+#include <win/assert.h>
 
 namespace {
 
@@ -431,251 +432,310 @@ void CKitDockingControlBar::RedrawCaptionButton(CKitCaptionButton* pBtn) {
 }
 
 LRESULT CKitDockingControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  const CPoint lpPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
   switch (message) {
-    case WM_CREATE: {
-      const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
-      if (result != -1) {
-        SetCaptionButtons();
-        // Tools 1, 2 and 3 for the close, pin and menu buttons.
-        CKitLocalResource scope;
-        if (m_wndCaptionTips.Create(this)) UpdateTooltipRects();
-      }
-      return result;
-    }
-    case WM_NOTIFY: {
-      auto text = [](const void* self, UINT nTool, CString& str) {
-        return static_cast<const CKitDockingControlBar*>(self)->GetButtonTooltip(nTool, str);
-      };
-      if (m_wndCaptionTips.OnNeedText(lParam, text, this)) return TRUE;
-      break;
-    }
-    case WM_NCCALCSIZE: {
-      const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
-      auto* rect = reinterpret_cast<RECT*>(lParam);
-      LayOutCaption(*rect);
-      if (rect->right < rect->left) rect->right = rect->left;
-      if (rect->bottom < rect->top) rect->bottom = rect->top;
-      return result;
-    }
+    case WM_CREATE: return OnCreateMessage(wParam, lParam);
+    case WM_NOTIFY: return OnNotifyMessage(wParam, lParam);
+    case WM_NCCALCSIZE: return OnNcCalcSizeMessage(wParam, lParam);
     case WM_SIZE:
-    case WM_WINDOWPOSCHANGED: {
-      const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
-      UpdateTooltipRects();
-      return result;
-    }
-    case WM_NCHITTEST: {
-      const UINT hit = HitTest(lpPoint, FALSE);
-      if (hit != static_cast<UINT>(-2)) return hit;
-      break;
-    }
-    case WM_NCPAINT:
-      PaintCaption();
-      return 0;
-    case WM_NCMOUSEMOVE:
-      OnTrackCaptionButtons(lpPoint);
-      break;
-    case WM_MOUSEMOVE: {
-      CPoint screen = lpPoint;
-      ClientToScreen(&screen);
-      if (OnCaptionDrag(screen)) return 0;
-      if (!m_bCaptured) {
-        OnTrackCaptionButtons(screen);
-        if (m_bButtonsCaptured) return 0;
-      }
-      break;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      // A quick second click on a caption button presses it again.
-      if (m_nHotButton != 0) {
-        if (CKitCaptionButton* button = FindButtonByHit(m_nHotButton)) {
-          SetFocus();
-          m_nPressedButton = m_nHotButton;
-          button->m_bPushed = TRUE;
-          SendMessage(WM_NCPAINT);
-        }
-        return 0;
-      }
-      if (message == WM_LBUTTONDOWN) {
-        if (!m_bAutoHideMode && !IsTabbed() && CanFloat()) {
-          m_bPrepareToFloat = true;
-          // The press was on the bar: the first move may already lie far
-          // outside it (the mouse went on while the program was busy).
-          CPoint screen = lpPoint;
-          ClientToScreen(&screen);
-          CRect window;
-          GetWindowRect(window);
-          if (window.PtInRect(screen)) m_bReadyToFloat = true;
-        }
-        const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
-        if (GetSafeHwnd()) SetFocus();
-        return result;
-      }
-      // A double click on a docked pane floats it at its recent floating
-      // place (back into its multi frame when that still remembers it); one
-      // beside others in a multi frame goes back to its docked place; on a
-      // lone floating one it only ends the drag.
-      if (m_bAutoHideMode) return 0;
-      if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, GetParentMiniFrame(TRUE))) {
-        m_bDblClickPending = true;
-        StoreRecentDockInfo();
-        if (m_bCaptured) EndDrag(TRUE);
-        multi->DockBarToRecentPlace(this);
-        return 0;
-      }
-      if (IsDocked() && GetDefaultSlider() != nullptr) {
-        const HWND recent = m_recentDockInfo.m_hRecentMiniFrame;
-        auto* multi = recent != nullptr && ::IsWindow(recent)
-                          ? DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, CWnd::FromHandlePermanent(recent))
-                          : nullptr;
-        if (multi != nullptr && (m_recentDockInfo.GetRecentContainer(FALSE) != nullptr ||
-                                 m_recentDockInfo.GetRecentTabContainer(FALSE) != nullptr)) {
-          CRect rect = m_recentDockInfo.m_rectRecentFloatingRect;
-          OnBeforeFloat(rect, DOCK_BY_DOUBLE_CLICK);
-          m_bDblClickPending = true;
-          StoreRecentDockInfo();
-          if (m_bCaptured) EndDrag(TRUE);
-          UndockControlBar(FALSE);
-          if (multi->AddBarToRecentPlace(this)) {
-            OnAfterFloat();
-            if (CanFocus()) multi->SetFocus();
-          } else {
-            // Its floating place is gone: it goes back where it was docked.
-            Dock(this, nullptr, DOCK_BY_DOUBLE_CLICK);
-          }
-          return 0;
-        }
-        break;
-      }
-      StoreRecentDockInfo();
-      if (m_bCaptured) EndDrag(TRUE);
-      return 0;
-    case WM_LBUTTONUP:
-      m_bPrepareToFloat = false;
-      if (m_nPressedButton != 0) {
-        const UINT hot = m_nHotButton, pressed = m_nPressedButton;
-        StopCaptionButtonsTracking();
-        if (hot != pressed) return 0;
-        if (pressed == HIT_CLOSE) {
-          CFrameWnd* top = KitGetTopLevelFrame(this);
-          BOOL allowed = TRUE;
-          if (auto* site = KitDockSiteOf(top)) allowed = site->AllowCloseDockingBar(this);
-          if (allowed) OnPressCloseButton();
-        } else if (pressed == HIT_MENU) {
-          if (m_bShowMenuButton) {
-            CKitCaptionButton* button = FindButtonByHit(HIT_MENU);
-            CRect window;
-            GetWindowRect(window);
-            const CRect r = button->GetRect() + window.TopLeft();
-            button->m_bDroppedDown = TRUE;
-            OnShowPositionMenu(CPoint(r.left, r.bottom + 1));
-            if (GetSafeHwnd()) {
-              button->m_bDroppedDown = FALSE;
-              SendMessage(WM_NCPAINT);
-            }
-          }
-        } else if (pressed == HIT_PIN) {
-          OnPressPinButton();
-        } else {
-          OnCaptionButtonPressed(pressed);
-        }
-        return 0;
-      }
-      break;
-    case WM_CANCELMODE:
-      StopCaptionButtonsTracking();
-      m_bPrepareToFloat = false;
-      break;
-    case WM_TIMER:
-      if (wParam == TIMER_SLIDE_IN || wParam == TIMER_SLIDE_OUT) {
-        const BOOL out = wParam == TIMER_SLIDE_OUT;
-        m_bSlidingIn = !out;
-        OnSlide(out);
-        if (CheckStopSlideCondition(out)) {
-          KillTimer(m_nSlideTimer);
-          m_bSliding = FALSE;
-          m_nSlideTimer = 0;
-          CKitSlider* slider = GetDefaultSlider();
-          if (out) {
-            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-            if (slider != nullptr) slider->Invalidate();
-            if (m_nAutoHideCheckTimer != 0) KillTimer(m_nAutoHideCheckTimer);
-            m_nAutoHideCheckTimer = SetTimer(TIMER_AUTOHIDE_CHECK, static_cast<UINT>(m_nAutoHideCheckDelay), nullptr);
-          } else {
-            ShowWindow(SW_HIDE);
-            if (slider != nullptr) slider->ShowWindow(SW_HIDE);
-          }
-        }
-        return 0;
-      }
-      if (wParam == TIMER_AUTOHIDE_CHECK) {
-        if (CheckAutoHideCondition()) {
-          KillTimer(TIMER_AUTOHIDE_CHECK);
-          m_nAutoHideCheckTimer = 0;
-        }
-        return 0;
-      }
-      break;
-    case WM_SETFOCUS:
-      if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, GetParentMiniFrame(TRUE)))
-        multi->SetActiveBar(GetSafeHwnd());
-      break;
-    case WM_DESTROY:
-      m_wndCaptionTips.Destroy();
-      // A tab that goes leaves its tab window, which must not keep it.
-      if (CKitTabStrip* tabs = KitTabStripOf(GetParent())) {
-        const int iTab = tabs->GetTabFromHwnd(GetSafeHwnd());
-        if (iTab >= 0) tabs->RemoveTab(iTab);
-      }
-      // A pane that goes takes its auto-hide button with it, and leaves its
-      // side's layout and the dock manager.
-      if (m_bAutoHideMode) {
-        if (m_nSlideTimer != 0) KillTimer(m_nSlideTimer);
-        if (m_nAutoHideCheckTimer != 0) KillTimer(m_nAutoHideCheckTimer);
-        m_nSlideTimer = m_nAutoHideCheckTimer = 0;
-        CKitAutoHideToolBar* toolbar = m_pAutoHideToolBar;
-        m_pAutoHideToolBar = nullptr;
-        m_pAutoHideButton = nullptr;
-        if (toolbar != nullptr && toolbar->GetSafeHwnd()) toolbar->RemoveBarButton(this);
-      }
-      UndockControlBar(TRUE);
-      m_bAutoHideMode = FALSE;
-      break;
-    case WM_SETTEXT: {
-      const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
-      if (result) OnTitleChanged();
-      return result;
-    }
-    case WM_SETTINGCHANGE: {
-      const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
-      // The caption follows the new caption font; a tab keeps showing none.
-      if (m_bHasCaption && m_nCaptionHeight > 0) EnableGripper(TRUE);
-      return result;
-    }
-    case WM_PAINT: {
-      LRESULT result = 0;
-      if (OnWndMsg(message, wParam, lParam, &result)) return result;
-      // The bar's child covers the client area.
-      CPaintDC dc(this);
-      return 0;
-    }
-    case WM_RBUTTONDOWN:
-      SetFocus();
-      // What lay under the open menus' shadows changed.
-      KitUpdateMenuShadows();
-      break;
-    case WM_NCLBUTTONDOWN:
-      // A docked bar's frame is not dragged or sized by the system; alone in
-      // a mini frame the bar leaves the click to it.
-      if (IsDocked()) return 0;
-      break;
-    case WM_CONTEXTMENU:
-      if (m_bPrepareToFloat) return 0;
-      if (m_bButtonsCaptured && GetCapture() == this) StopCaptionButtonsTracking();
-      break;
-    default:
-      break;
+    case WM_WINDOWPOSCHANGED: return OnPlacementMessage(message, wParam, lParam);
+    case WM_NCHITTEST: return OnNcHitTestMessage(wParam, lParam);
+    case WM_NCPAINT: PaintCaption(); return 0;
+    case WM_NCMOUSEMOVE: return OnNcMouseMoveMessage(wParam, lParam);
+    case WM_MOUSEMOVE: return OnMouseMoveMessage(wParam, lParam);
+    case WM_LBUTTONDOWN: return OnLButtonDownMessage(wParam, lParam);
+    case WM_LBUTTONDBLCLK: return OnLButtonDblClkMessage(wParam, lParam);
+    case WM_LBUTTONUP: return OnLButtonUpMessage(wParam, lParam);
+    case WM_CANCELMODE: return OnCancelModeMessage(wParam, lParam);
+    case WM_TIMER: return OnTimerMessage(wParam, lParam);
+    case WM_SETFOCUS: return OnSetFocusMessage(wParam, lParam);
+    case WM_DESTROY: return OnDestroyMessage(wParam, lParam);
+    case WM_SETTEXT: return OnSetTextMessage(wParam, lParam);
+    case WM_SETTINGCHANGE: return OnSettingChangeMessage(wParam, lParam);
+    case WM_PAINT: return OnPaintMessage(wParam, lParam);
+    case WM_RBUTTONDOWN: return OnRButtonDownMessage(wParam, lParam);
+    case WM_NCLBUTTONDOWN: return OnNcLButtonDownMessage(wParam, lParam);
+    case WM_CONTEXTMENU: return OnContextMenuMessage(wParam, lParam);
+    default: return CKitControlBar::WindowProc(message, wParam, lParam);
   }
-  return CKitControlBar::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CKitDockingControlBar::OnCreateMessage(WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CKitControlBar::WindowProc(WM_CREATE, wParam, lParam);
+  if (result != -1) {
+    SetCaptionButtons();
+    // Tools 1, 2 and 3 for the close, pin and menu buttons.
+    CKitLocalResource scope;
+    if (m_wndCaptionTips.Create(this)) UpdateTooltipRects();
+  }
+  return result;
+}
+
+LRESULT CKitDockingControlBar::OnNotifyMessage(WPARAM wParam, LPARAM lParam) {
+  auto text = [](const void* self, UINT nTool, CString& str) {
+    return static_cast<const CKitDockingControlBar*>(self)->GetButtonTooltip(nTool, str);
+  };
+  if (m_wndCaptionTips.OnNeedText(lParam, text, this)) return TRUE;
+  return CKitControlBar::WindowProc(WM_NOTIFY, wParam, lParam);
+}
+
+LRESULT CKitDockingControlBar::OnNcCalcSizeMessage(WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CKitControlBar::WindowProc(WM_NCCALCSIZE, wParam, lParam);
+  auto* rect = reinterpret_cast<RECT*>(lParam);
+  NV_ASSERT(rect != nullptr, "the window manager always hands the rectangle to fit");
+  LayOutCaption(*rect);
+  if (rect->right < rect->left) rect->right = rect->left;
+  if (rect->bottom < rect->top) rect->bottom = rect->top;
+  return result;
+}
+
+LRESULT CKitDockingControlBar::OnPlacementMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CKitControlBar::WindowProc(message, wParam, lParam);
+  UpdateTooltipRects();
+  return result;
+}
+
+LRESULT CKitDockingControlBar::OnNcHitTestMessage(WPARAM wParam, LPARAM lParam) {
+  const UINT hit = HitTest(CPoint(lParam), FALSE);
+  if (hit != static_cast<UINT>(-2)) return hit;
+  return CKitControlBar::WindowProc(WM_NCHITTEST, wParam, lParam);
+}
+
+LRESULT CKitDockingControlBar::OnNcMouseMoveMessage(WPARAM wParam, LPARAM lParam) {
+  OnTrackCaptionButtons(CPoint(lParam));
+  return CKitControlBar::WindowProc(WM_NCMOUSEMOVE, wParam, lParam);
+}
+
+LRESULT CKitDockingControlBar::OnMouseMoveMessage(WPARAM wParam, LPARAM lParam) {
+  CPoint screen = CPoint(lParam);
+  ClientToScreen(&screen);
+  if (OnCaptionDrag(screen)) return 0;
+  if (!m_bCaptured) {
+    OnTrackCaptionButtons(screen);
+    if (m_bButtonsCaptured) return 0;
+  }
+  return CKitControlBar::WindowProc(WM_MOUSEMOVE, wParam, lParam);
+}
+
+BOOL CKitDockingControlBar::PressHotCaptionButton() {
+  // A quick second click on a caption button presses it again.
+  if (m_nHotButton == 0) return FALSE;
+  if (CKitCaptionButton* button = FindButtonByHit(m_nHotButton)) {
+    SetFocus();
+    m_nPressedButton = m_nHotButton;
+    button->m_bPushed = TRUE;
+    SendMessage(WM_NCPAINT);
+  }
+  return TRUE;
+}
+
+LRESULT CKitDockingControlBar::OnLButtonDownMessage(WPARAM wParam, LPARAM lParam) {
+  if (PressHotCaptionButton()) return 0;
+  if (!m_bAutoHideMode && !IsTabbed() && CanFloat()) {
+    m_bPrepareToFloat = true;
+    // The press was on the bar: the first move may already lie far
+    // outside it (the mouse went on while the program was busy).
+    CPoint screen = CPoint(lParam);
+    ClientToScreen(&screen);
+    CRect window;
+    GetWindowRect(window);
+    if (window.PtInRect(screen)) m_bReadyToFloat = true;
+  }
+  const LRESULT result = CKitControlBar::WindowProc(WM_LBUTTONDOWN, wParam, lParam);
+  if (GetSafeHwnd()) SetFocus();
+  return result;
+}
+
+LRESULT CKitDockingControlBar::OnLButtonDblClkMessage(WPARAM wParam, LPARAM lParam) {
+  if (PressHotCaptionButton()) return 0;
+  // A double click on a docked pane floats it at its recent floating
+  // place (back into its multi frame when that still remembers it); one
+  // beside others in a multi frame goes back to its docked place; on a
+  // lone floating one it only ends the drag.
+  if (m_bAutoHideMode) return 0;
+  if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, GetParentMiniFrame(TRUE))) {
+    m_bDblClickPending = true;
+    StoreRecentDockInfo();
+    if (m_bCaptured) EndDrag(TRUE);
+    multi->DockBarToRecentPlace(this);
+    return 0;
+  }
+  if (IsDocked() && GetDefaultSlider() != nullptr) {
+    if (FloatToRecentMultiFrame()) return 0;
+    return CKitControlBar::WindowProc(WM_LBUTTONDBLCLK, wParam, lParam);
+  }
+  StoreRecentDockInfo();
+  if (m_bCaptured) EndDrag(TRUE);
+  return 0;
+}
+
+BOOL CKitDockingControlBar::FloatToRecentMultiFrame() {
+  const HWND recent = m_recentDockInfo.m_hRecentMiniFrame;
+  auto* multi = recent != nullptr && ::IsWindow(recent)
+                    ? DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, CWnd::FromHandlePermanent(recent))
+                    : nullptr;
+  if (multi == nullptr || (m_recentDockInfo.GetRecentContainer(FALSE) == nullptr &&
+                           m_recentDockInfo.GetRecentTabContainer(FALSE) == nullptr))
+    return FALSE;
+  CRect rect = m_recentDockInfo.m_rectRecentFloatingRect;
+  OnBeforeFloat(rect, DOCK_BY_DOUBLE_CLICK);
+  m_bDblClickPending = true;
+  StoreRecentDockInfo();
+  if (m_bCaptured) EndDrag(TRUE);
+  UndockControlBar(FALSE);
+  if (multi->AddBarToRecentPlace(this)) {
+    OnAfterFloat();
+    if (CanFocus()) multi->SetFocus();
+  } else {
+    // Its floating place is gone: it goes back where it was docked.
+    Dock(this, nullptr, DOCK_BY_DOUBLE_CLICK);
+  }
+  return TRUE;
+}
+
+LRESULT CKitDockingControlBar::OnLButtonUpMessage(WPARAM wParam, LPARAM lParam) {
+  m_bPrepareToFloat = false;
+  if (m_nPressedButton == 0) return CKitControlBar::WindowProc(WM_LBUTTONUP, wParam, lParam);
+  const UINT hot = m_nHotButton, pressed = m_nPressedButton;
+  StopCaptionButtonsTracking();
+  if (hot == pressed) OnCaptionButtonReleased(pressed);
+  return 0;
+}
+
+void CKitDockingControlBar::OnCaptionButtonReleased(UINT nHit) {
+  if (nHit == HIT_CLOSE) {
+    CFrameWnd* top = KitGetTopLevelFrame(this);
+    BOOL allowed = TRUE;
+    if (auto* site = KitDockSiteOf(top)) allowed = site->AllowCloseDockingBar(this);
+    if (allowed) OnPressCloseButton();
+  } else if (nHit == HIT_MENU) {
+    if (m_bShowMenuButton) DropPositionMenu();
+  } else if (nHit == HIT_PIN) {
+    OnPressPinButton();
+  } else {
+    OnCaptionButtonPressed(nHit);
+  }
+}
+
+void CKitDockingControlBar::DropPositionMenu() {
+  CKitCaptionButton* button = FindButtonByHit(HIT_MENU);
+  NV_ASSERT(button != nullptr, "a menu button was pressed, so the caption has one");
+  CRect window;
+  GetWindowRect(window);
+  const CRect r = button->GetRect() + window.TopLeft();
+  button->m_bDroppedDown = TRUE;
+  OnShowPositionMenu(CPoint(r.left, r.bottom + 1));
+  if (GetSafeHwnd()) {
+    button->m_bDroppedDown = FALSE;
+    SendMessage(WM_NCPAINT);
+  }
+}
+
+LRESULT CKitDockingControlBar::OnCancelModeMessage(WPARAM wParam, LPARAM lParam) {
+  StopCaptionButtonsTracking();
+  m_bPrepareToFloat = false;
+  return CKitControlBar::WindowProc(WM_CANCELMODE, wParam, lParam);
+}
+
+LRESULT CKitDockingControlBar::OnTimerMessage(WPARAM wParam, LPARAM lParam) {
+  if (wParam == TIMER_SLIDE_IN || wParam == TIMER_SLIDE_OUT) {
+    SlideOneStep(wParam == TIMER_SLIDE_OUT);
+    return 0;
+  }
+  if (wParam == TIMER_AUTOHIDE_CHECK) {
+    if (CheckAutoHideCondition()) {
+      KillTimer(TIMER_AUTOHIDE_CHECK);
+      m_nAutoHideCheckTimer = 0;
+    }
+    return 0;
+  }
+  return CKitControlBar::WindowProc(WM_TIMER, wParam, lParam);
+}
+
+void CKitDockingControlBar::SlideOneStep(BOOL bSlideOut) {
+  m_bSlidingIn = !bSlideOut;
+  OnSlide(bSlideOut);
+  if (!CheckStopSlideCondition(bSlideOut)) return;
+  KillTimer(m_nSlideTimer);
+  m_bSliding = FALSE;
+  m_nSlideTimer = 0;
+  CKitSlider* slider = GetDefaultSlider();
+  if (bSlideOut) {
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+    if (slider != nullptr) slider->Invalidate();
+    if (m_nAutoHideCheckTimer != 0) KillTimer(m_nAutoHideCheckTimer);
+    m_nAutoHideCheckTimer = SetTimer(TIMER_AUTOHIDE_CHECK, static_cast<UINT>(m_nAutoHideCheckDelay), nullptr);
+  } else {
+    ShowWindow(SW_HIDE);
+    if (slider != nullptr) slider->ShowWindow(SW_HIDE);
+  }
+}
+
+LRESULT CKitDockingControlBar::OnSetFocusMessage(WPARAM wParam, LPARAM lParam) {
+  if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, GetParentMiniFrame(TRUE)))
+    multi->SetActiveBar(GetSafeHwnd());
+  return CKitControlBar::WindowProc(WM_SETFOCUS, wParam, lParam);
+}
+
+LRESULT CKitDockingControlBar::OnDestroyMessage(WPARAM wParam, LPARAM lParam) {
+  m_wndCaptionTips.Destroy();
+  // A tab that goes leaves its tab window, which must not keep it.
+  if (CKitTabStrip* tabs = KitTabStripOf(GetParent())) {
+    const int iTab = tabs->GetTabFromHwnd(GetSafeHwnd());
+    if (iTab >= 0) tabs->RemoveTab(iTab);
+  }
+  // A pane that goes takes its auto-hide button with it, and leaves its
+  // side's layout and the dock manager.
+  if (m_bAutoHideMode) {
+    if (m_nSlideTimer != 0) KillTimer(m_nSlideTimer);
+    if (m_nAutoHideCheckTimer != 0) KillTimer(m_nAutoHideCheckTimer);
+    m_nSlideTimer = m_nAutoHideCheckTimer = 0;
+    CKitAutoHideToolBar* toolbar = m_pAutoHideToolBar;
+    m_pAutoHideToolBar = nullptr;
+    m_pAutoHideButton = nullptr;
+    if (toolbar != nullptr && toolbar->GetSafeHwnd()) toolbar->RemoveBarButton(this);
+  }
+  UndockControlBar(TRUE);
+  m_bAutoHideMode = FALSE;
+  return CKitControlBar::WindowProc(WM_DESTROY, wParam, lParam);
+}
+
+LRESULT CKitDockingControlBar::OnSetTextMessage(WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CKitControlBar::WindowProc(WM_SETTEXT, wParam, lParam);
+  if (result) OnTitleChanged();
+  return result;
+}
+
+LRESULT CKitDockingControlBar::OnSettingChangeMessage(WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CKitControlBar::WindowProc(WM_SETTINGCHANGE, wParam, lParam);
+  // The caption follows the new caption font; a tab keeps showing none.
+  if (m_bHasCaption && m_nCaptionHeight > 0) EnableGripper(TRUE);
+  return result;
+}
+
+LRESULT CKitDockingControlBar::OnPaintMessage(WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (OnWndMsg(WM_PAINT, wParam, lParam, &result)) return result;
+  // The bar's child covers the client area.
+  CPaintDC dc(this);
+  return 0;
+}
+
+LRESULT CKitDockingControlBar::OnRButtonDownMessage(WPARAM wParam, LPARAM lParam) {
+  SetFocus();
+  // What lay under the open menus' shadows changed.
+  KitUpdateMenuShadows();
+  return CKitControlBar::WindowProc(WM_RBUTTONDOWN, wParam, lParam);
+}
+
+LRESULT CKitDockingControlBar::OnNcLButtonDownMessage(WPARAM wParam, LPARAM lParam) {
+  // A docked bar's frame is not dragged or sized by the system; alone in
+  // a mini frame the bar leaves the click to it.
+  if (IsDocked()) return 0;
+  return CKitControlBar::WindowProc(WM_NCLBUTTONDOWN, wParam, lParam);
+}
+
+LRESULT CKitDockingControlBar::OnContextMenuMessage(WPARAM wParam, LPARAM lParam) {
+  if (m_bPrepareToFloat) return 0;
+  if (m_bButtonsCaptured && GetCapture() == this) StopCaptionButtonsTracking();
+  return CKitControlBar::WindowProc(WM_CONTEXTMENU, wParam, lParam);
 }

@@ -123,100 +123,110 @@ void KIT_AUTOHIDEBAR_SAVE_INFO::Serialize(CArchive& ar) {
 
 // ---------------------------------------------------------------- the archive
 
-void CKitDockManager::Serialize(CArchive& ar) {
-  CObject::Serialize(ar);
-  if (ar.IsStoring()) {
-    for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;)
-      static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos))->RemoveInvalidBars();
-    // Tabbed bars that float nowhere: their tabs, by the bar's id. Those
-    // that can float are written inside the layouts that hold them.
-    CObList fixedTabbed(10);
-    for (POSITION pos = m_lstBars.GetHeadPosition(); pos != nullptr;) {
-      CObject* obj = m_lstBars.GetNext(pos);
-      if (KeepsTabsInLayout(obj)) fixedTabbed.AddTail(obj);
-    }
-    ar << static_cast<int>(fixedTabbed.GetCount());
-    for (POSITION pos = fixedTabbed.GetHeadPosition(); pos != nullptr;) {
-      auto* tabbed = static_cast<CKitBaseControlBar*>(fixedTabbed.GetNext(pos));
-      ar << static_cast<int>(tabbed->GetDlgCtrlID());
-      tabbed->GetTabHost()->SerializeTabWindow(ar);
-    }
-    // Panes that can float (and can be found by id) and the sliders of
-    // layouts that hold one: only what is written is counted.
-    // A pane is read back into the layout of the slider written before it:
-    // one that no written layout holds is not written (it would make the
-    // whole record unreadable).
-    CObList entries(10);
-    CKitSlider* written = nullptr;
-    for (POSITION pos = m_lstBars.GetTailPosition(); pos != nullptr;) {
-      CObject* obj = m_lstBars.GetPrev(pos);
-      if (IsPane(obj)) {
-        auto* pane = static_cast<CKitDockingControlBar*>(obj);
-        BOOL left = FALSE;
-        if (pane->CanFloat() && pane->GetSafeHwnd() &&
-            (pane->GetDlgCtrlID() != -1 || KitFirstTabID(pane) != -1) && written != nullptr &&
-            written->FindContainer(pane, left) != nullptr)
-          entries.AddTail(obj);
-      } else if (obj->IsKindOf(RUNTIME_CLASS(CKitSlider)) && static_cast<CKitSlider*>(obj)->CanAnyBarFloat()) {
-        entries.AddTail(obj);
-        written = static_cast<CKitSlider*>(obj);
-      }
-    }
-    ar << static_cast<int>(entries.GetCount());
-    for (POSITION pos = entries.GetHeadPosition(); pos != nullptr;) {
-      CObject* obj = entries.GetNext(pos);
-      if (IsPane(obj)) {
-        auto* pane = static_cast<CKitDockingControlBar*>(obj);
-        // A tabbed bar is found again by its first tab.
-        if (pane->GetDlgCtrlID() == -1)
-          ar << 1 << -1 << KitFirstTabID(pane);
-        else
-          ar << 1 << static_cast<int>(pane->GetDlgCtrlID());
-      } else {
-        ar << 0;
-        static_cast<CKitSlider*>(obj)->Serialize(ar);
-      }
-    }
-    CObList frames(10);
-    for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
-      auto* mini = static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos));
-      CWnd* bar = mini->GetControlBar();
-      // A frame of several panes writes its layout, tabbed bars included
-      // (found again by their first tabs); a frame of one bar needs its id.
-      const BOOL multi = mini->IsKindOf(RUNTIME_CLASS(CKitMultiMiniFrameWnd));
-      if (mini->GetControlBarCount() > 0 && bar != nullptr && bar->GetSafeHwnd() &&
-          (multi || bar->GetDlgCtrlID() != -1))
-        frames.AddTail(mini);
-    }
-    ar << static_cast<int>(frames.GetCount());
-    for (POSITION pos = frames.GetHeadPosition(); pos != nullptr;) ar.WriteObject(frames.GetNext(pos));
-    CObList hidden(10);
-    for (POSITION pos = m_lstAutoHideSliders.GetHeadPosition(); pos != nullptr;) {
-      auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstAutoHideSliders.GetNext(pos));
-      CKitDockingControlBar* pane = slider != nullptr ? slider->GetFirstControlBar() : nullptr;
-      if (pane != nullptr && pane->GetSafeHwnd()) hidden.AddTail(pane);
-    }
-    ar << static_cast<int>(hidden.GetCount());
-    for (POSITION pos = hidden.GetHeadPosition(); pos != nullptr;) {
-      KIT_AUTOHIDEBAR_SAVE_INFO info;
-      info.m_pSavedBar = static_cast<CKitDockingControlBar*>(hidden.GetNext(pos));
-      info.Serialize(ar);
-    }
-    return;
-  }
+namespace {
 
-  DiscardLoadedState();
-  // Tabbed bars that float nowhere: the state of their tabs waits with the
-  // bar until the layout is applied. A record whose bar is gone, or is no
-  // such bar, is read and dropped.
+// Tabbed bars that float nowhere: their tabs, by the bar's id. Those that
+// can float are written inside the layouts that hold them.
+void WriteFixedTabbedBars(const CKitDockManager& manager, CArchive& ar) {
+  CObList fixedTabbed(10);
+  for (POSITION pos = manager.m_lstBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = manager.m_lstBars.GetNext(pos);
+    if (KeepsTabsInLayout(obj)) fixedTabbed.AddTail(obj);
+  }
+  ar << static_cast<int>(fixedTabbed.GetCount());
+  for (POSITION pos = fixedTabbed.GetHeadPosition(); pos != nullptr;) {
+    auto* tabbed = static_cast<CKitBaseControlBar*>(fixedTabbed.GetNext(pos));
+    ar << static_cast<int>(tabbed->GetDlgCtrlID());
+    tabbed->GetTabHost()->SerializeTabWindow(ar);
+  }
+}
+
+// Panes that can float (and can be found by id) and the sliders of layouts
+// that hold one, in the order they are written. A pane is read back into
+// the layout of the slider written before it: one that no written layout
+// holds is left out (it would make the whole record unreadable).
+void ListWrittenSlidersAndPanes(const CKitDockManager& manager, CObList& entries) {
+  CKitSlider* written = nullptr;
+  for (POSITION pos = manager.m_lstBars.GetTailPosition(); pos != nullptr;) {
+    CObject* obj = manager.m_lstBars.GetPrev(pos);
+    if (IsPane(obj)) {
+      auto* pane = static_cast<CKitDockingControlBar*>(obj);
+      BOOL left = FALSE;
+      if (pane->CanFloat() && pane->GetSafeHwnd() && (pane->GetDlgCtrlID() != -1 || KitFirstTabID(pane) != -1) &&
+          written != nullptr && written->FindContainer(pane, left) != nullptr)
+        entries.AddTail(obj);
+    } else if (obj->IsKindOf(RUNTIME_CLASS(CKitSlider)) && static_cast<CKitSlider*>(obj)->CanAnyBarFloat()) {
+      entries.AddTail(obj);
+      written = static_cast<CKitSlider*>(obj);
+    }
+  }
+}
+
+// Only what is written is counted.
+void WriteSlidersAndPanes(const CKitDockManager& manager, CArchive& ar) {
+  CObList entries(10);
+  ListWrittenSlidersAndPanes(manager, entries);
+  ar << static_cast<int>(entries.GetCount());
+  for (POSITION pos = entries.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = entries.GetNext(pos);
+    if (IsPane(obj)) {
+      auto* pane = static_cast<CKitDockingControlBar*>(obj);
+      // A tabbed bar is found again by its first tab.
+      if (pane->GetDlgCtrlID() == -1)
+        ar << 1 << -1 << KitFirstTabID(pane);
+      else
+        ar << 1 << static_cast<int>(pane->GetDlgCtrlID());
+    } else {
+      ar << 0;
+      static_cast<CKitSlider*>(obj)->Serialize(ar);
+    }
+  }
+}
+
+void WriteMiniFrames(const CKitDockManager& manager, CArchive& ar) {
+  CObList frames(10);
+  for (POSITION pos = manager.m_lstMiniFrames.GetHeadPosition(); pos != nullptr;) {
+    auto* mini = static_cast<CKitMiniFrameWnd*>(manager.m_lstMiniFrames.GetNext(pos));
+    CWnd* bar = mini->GetControlBar();
+    // A frame of several panes writes its layout, tabbed bars included
+    // (found again by their first tabs); a frame of one bar needs its id.
+    const BOOL multi = mini->IsKindOf(RUNTIME_CLASS(CKitMultiMiniFrameWnd));
+    if (mini->GetControlBarCount() > 0 && bar != nullptr && bar->GetSafeHwnd() && (multi || bar->GetDlgCtrlID() != -1))
+      frames.AddTail(mini);
+  }
+  ar << static_cast<int>(frames.GetCount());
+  for (POSITION pos = frames.GetHeadPosition(); pos != nullptr;) ar.WriteObject(frames.GetNext(pos));
+}
+
+void WriteAutoHiddenPanes(const CKitDockManager& manager, CArchive& ar) {
+  CObList hidden(10);
+  for (POSITION pos = manager.m_lstAutoHideSliders.GetHeadPosition(); pos != nullptr;) {
+    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, manager.m_lstAutoHideSliders.GetNext(pos));
+    CKitDockingControlBar* pane = slider != nullptr ? slider->GetFirstControlBar() : nullptr;
+    if (pane != nullptr && pane->GetSafeHwnd()) hidden.AddTail(pane);
+  }
+  ar << static_cast<int>(hidden.GetCount());
+  for (POSITION pos = hidden.GetHeadPosition(); pos != nullptr;) {
+    KIT_AUTOHIDEBAR_SAVE_INFO info;
+    info.m_pSavedBar = static_cast<CKitDockingControlBar*>(hidden.GetNext(pos));
+    info.Serialize(ar);
+  }
+}
+
+[[noreturn]] void ThrowDamagedLayout() { AfxThrowArchiveException(CArchiveException::genericException); }
+
+// Tabbed bars that float nowhere: the state of their tabs waits with the
+// bar until the layout is applied. A record whose bar is gone, or is no
+// such bar, is read and dropped.
+void ReadFixedTabbedBars(CKitDockManager& manager, CArchive& ar) {
   const int fixedTabbed = CKitBarContainerManager::ReadCount(ar, 16);
   for (int i = 0; i < fixedTabbed; ++i) {
     int id = 0;
     ar >> id;
-    CKitBaseControlBar* tabbed = FindControlBarById(static_cast<UINT>(id), TRUE);
+    CKitBaseControlBar* tabbed = manager.FindControlBarById(static_cast<UINT>(id), TRUE);
     CKitTabHost* host = tabbed != nullptr ? tabbed->GetTabHost() : nullptr;
     if (host == nullptr || tabbed->GetSafeHwnd() == nullptr || host->GetTabStrip() == nullptr ||
-        m_lstLoadedTabbedBars.Find(tabbed) != nullptr) {
+        manager.m_lstLoadedTabbedBars.Find(tabbed) != nullptr) {
       // Without the tabs the record cannot be read past.
       auto skip = KitGetTabLinks().skipTabWindowState;
       if (skip == nullptr) AfxThrowArchiveException(CArchiveException::badClass);
@@ -224,118 +234,165 @@ void CKitDockManager::Serialize(CArchive& ar) {
       continue;
     }
     host->LoadTabWindowState(ar);
-    m_lstLoadedTabbedBars.AddTail(tabbed);
+    manager.m_lstLoadedTabbedBars.AddTail(tabbed);
   }
+}
+
+// The pane takes the slider's layout when the layout is applied. A pane
+// stands once in a layout.
+void TakeLoadedPane(CKitDockManager& manager, CKitDockingControlBar* pane, CKitSlider* slider) {
+  NV_ASSERT(pane != nullptr && slider != nullptr, "only a pane found in a read layout is taken");
+  CObject* known = nullptr;
+  if (manager.m_mapLoadedSliders.Lookup(pane, known)) ThrowDamagedLayout();
+  manager.m_mapLoadedSliders.SetAt(pane, slider);
+  manager.m_lstLoadedBars.AddHead(pane);
+}
+
+// A pane entry comes after the slider whose layout holds it. A pane not
+// found yet by its id waits for a later slider's layout.
+void ReadPaneEntry(CKitDockManager& manager, CArchive& ar, CKitSlider* current, CList<UINT, UINT>& pending) {
+  int id = 0;
+  ar >> id;
+  if (current == nullptr) ThrowDamagedLayout();
+  CKitDockingControlBar* pane = nullptr;
+  if (id == -1) {
+    int tabID = 0;
+    ar >> tabID;
+    pane = current->FindTabbedBar(static_cast<UINT>(tabID));
+  } else {
+    pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, manager.FindControlBarById(static_cast<UINT>(id), TRUE));
+  }
+  if (pane != nullptr) {
+    BOOL left = FALSE;
+    // The slider read just before names the pane's layout.
+    if (current->FindContainer(pane, left) == nullptr) ThrowDamagedLayout();
+    TakeLoadedPane(manager, pane, current);
+  } else if (id != -1) {
+    pending.AddTail(static_cast<UINT>(id));
+  }
+}
+
+// A side's slider with its layout, made without a window; the waiting
+// panes its layout holds are taken.
+CKitSlider* ReadSliderEntry(CKitDockManager& manager, CArchive& ar, CList<UINT, UINT>& pending) {
+  CRuntimeClass* rtc = CKitSlider::m_pSliderRTC != nullptr ? CKitSlider::m_pSliderRTC : RUNTIME_CLASS(CKitSlider);
+  auto* slider = static_cast<CKitSlider*>(rtc->CreateObject());
+  slider->Init(TRUE, manager.m_pDockSite);
+  manager.m_lstLoadedBars.AddHead(slider);
+  slider->Serialize(ar);
+  if (!slider->IsDefault() || slider->GetContainerManager() == nullptr) ThrowDamagedLayout();
+  for (POSITION pos = pending.GetHeadPosition(); pos != nullptr;) {
+    POSITION here = pos;
+    const UINT id = pending.GetNext(pos);
+    auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, manager.FindControlBarById(id, TRUE));
+    BOOL left = FALSE;
+    if (pane != nullptr && slider->FindContainer(pane, left) != nullptr) {
+      TakeLoadedPane(manager, pane, slider);
+      pending.RemoveAt(here);
+    }
+  }
+  return slider;
+}
+
+void ReadSlidersAndPanes(CKitDockManager& manager, CArchive& ar) {
   const int entries = CKitBarContainerManager::ReadCount(ar, 8);
   CKitSlider* current = nullptr;
   CList<UINT, UINT> pending(10);
-  auto prepare = [this](CKitDockingControlBar* pane, CKitSlider* slider) {
-    void* known = nullptr;
-    // A pane stands once in a layout.
-    if (m_mapLoadedSliders.Lookup(pane, reinterpret_cast<CObject*&>(known)))
-      AfxThrowArchiveException(CArchiveException::genericException);
-    m_mapLoadedSliders.SetAt(pane, slider);
-    m_lstLoadedBars.AddHead(pane);
-  };
   for (int i = 0; i < entries; ++i) {
     int kind = 0;
     ar >> kind;
-    if (kind != 0) {
-      int id = 0;
-      ar >> id;
-      // A pane comes after the slider whose layout holds it.
-      if (current == nullptr) AfxThrowArchiveException(CArchiveException::genericException);
-      CKitDockingControlBar* pane = nullptr;
-      if (id == -1) {
-        int tabID = 0;
-        ar >> tabID;
-        pane = current->FindTabbedBar(static_cast<UINT>(tabID));
-      } else {
-        pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, FindControlBarById(static_cast<UINT>(id), TRUE));
-      }
-      if (pane != nullptr) {
-        BOOL left = FALSE;
-        // The slider read just before names the pane's layout.
-        if (current->FindContainer(pane, left) == nullptr) AfxThrowArchiveException(CArchiveException::genericException);
-        prepare(pane, current);
-      } else if (id != -1) {
-        pending.AddTail(static_cast<UINT>(id));
-      }
-      continue;
-    }
-    CRuntimeClass* rtc = CKitSlider::m_pSliderRTC != nullptr ? CKitSlider::m_pSliderRTC : RUNTIME_CLASS(CKitSlider);
-    auto* slider = static_cast<CKitSlider*>(rtc->CreateObject());
-    slider->Init(TRUE, m_pDockSite);
-    m_lstLoadedBars.AddHead(slider);
-    slider->Serialize(ar);
-    if (!slider->IsDefault() || slider->GetContainerManager() == nullptr)
-      AfxThrowArchiveException(CArchiveException::genericException);
-    current = slider;
-    for (POSITION pos = pending.GetHeadPosition(); pos != nullptr;) {
-      POSITION here = pos;
-      const UINT id = pending.GetNext(pos);
-      auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, FindControlBarById(id, TRUE));
-      BOOL left = FALSE;
-      if (pane != nullptr && slider->FindContainer(pane, left) != nullptr) {
-        prepare(pane, slider);
-        pending.RemoveAt(here);
-      }
-    }
+    if (kind != 0)
+      ReadPaneEntry(manager, ar, current, pending);
+    else
+      current = ReadSliderEntry(manager, ar, pending);
   }
-  // Every pane a layout holds is listed with it, and once.
-  for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
-    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstLoadedBars.GetNext(pos));
+}
+
+// Every pane a layout holds is listed with it, and once.
+void CheckEachPaneListedOnce(CKitDockManager& manager) {
+  for (POSITION pos = manager.m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
+    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, manager.m_lstLoadedBars.GetNext(pos));
     if (slider == nullptr) continue;
     const CObList& panes = slider->GetContainerManager()->GetControlBars();
     for (POSITION p = panes.GetHeadPosition(); p != nullptr;) {
       CObject* pane = panes.GetNext(p);
       CObject* owner = nullptr;
-      if (m_mapLoadedSliders.Lookup(pane, owner) && owner != slider)
-        AfxThrowArchiveException(CArchiveException::genericException);
+      if (manager.m_mapLoadedSliders.Lookup(pane, owner) && owner != slider) ThrowDamagedLayout();
     }
   }
+}
 
+CObject* ReadMiniFrame(CKitDockManager& manager, CArchive& ar) {
+  CKitMiniFrameWnd::m_pFrameForLoading = manager.m_pDockSite;
+  CObject* obj = nullptr;
+  try {
+    obj = ar.ReadObject(RUNTIME_CLASS(CKitMiniFrameWnd));
+  } catch (...) {
+    CKitMiniFrameWnd::m_pFrameForLoading = nullptr;
+    throw;
+  }
+  CKitMiniFrameWnd::m_pFrameForLoading = nullptr;
+  if (obj == nullptr) ThrowDamagedLayout();
+  return obj;
+}
+
+void ReadMiniFrames(CKitDockManager& manager, CArchive& ar) {
   const int frames = CKitBarContainerManager::ReadCount(ar, 4);
   CMap<CObject*, CObject*, CObject*, CObject*> floating(10);
   // A pane floats in one place: not also in a side's layout or another frame.
   auto claim = [&](CObject* pane, CObject* frame) {
     CObject* owner = nullptr;
     if (pane == nullptr) return;
-    if (m_mapLoadedSliders.Lookup(pane, owner) || (floating.Lookup(pane, owner) && owner != frame))
-      AfxThrowArchiveException(CArchiveException::genericException);
+    if (manager.m_mapLoadedSliders.Lookup(pane, owner) || (floating.Lookup(pane, owner) && owner != frame))
+      ThrowDamagedLayout();
     floating.SetAt(pane, frame);
   };
   for (int i = 0; i < frames; ++i) {
-    CKitMiniFrameWnd::m_pFrameForLoading = m_pDockSite;
-    CObject* obj = nullptr;
-    try {
-      obj = ar.ReadObject(RUNTIME_CLASS(CKitMiniFrameWnd));
-    } catch (...) {
-      CKitMiniFrameWnd::m_pFrameForLoading = nullptr;
-      throw;
-    }
-    CKitMiniFrameWnd::m_pFrameForLoading = nullptr;
-    if (obj == nullptr) AfxThrowArchiveException(CArchiveException::genericException);
-    m_lstLoadedMiniFrames.AddTail(obj);
+    CObject* obj = ReadMiniFrame(manager, ar);
+    manager.m_lstLoadedMiniFrames.AddTail(obj);
     if (auto* multi = DYNAMIC_DOWNCAST(CKitMultiMiniFrameWnd, obj)) {
       const CObList& panes = multi->GetContainerManager().GetControlBars();
       for (POSITION pos = panes.GetHeadPosition(); pos != nullptr;) claim(panes.GetNext(pos), obj);
     } else {
-      claim(FindControlBarById(static_cast<CKitMiniFrameWnd*>(obj)->m_nLoadedBarID, TRUE), obj);
+      claim(manager.FindControlBarById(static_cast<CKitMiniFrameWnd*>(obj)->m_nLoadedBarID, TRUE), obj);
     }
   }
+}
+
+void ReadAutoHiddenPanes(CKitDockManager& manager, CArchive& ar) {
   const int hidden = CKitBarContainerManager::ReadCount(ar, 44);
   for (int i = 0; i < hidden; ++i) {
     auto* info = new KIT_AUTOHIDEBAR_SAVE_INFO;
-    m_lstLoadedAutoHideInfo.AddTail(info);
+    manager.m_lstLoadedAutoHideInfo.AddTail(info);
     info->Serialize(ar);
     const DWORD side = info->m_dwBarAlignment & CBRS_ALIGN_ANY;
     if (side != CBRS_ALIGN_LEFT && side != CBRS_ALIGN_RIGHT && side != CBRS_ALIGN_TOP && side != CBRS_ALIGN_BOTTOM)
-      AfxThrowArchiveException(CArchiveException::genericException);
+      ThrowDamagedLayout();
   }
+}
+
+}  // namespace
+
+void CKitDockManager::Serialize(CArchive& ar) {
+  CObject::Serialize(ar);
+  if (ar.IsStoring()) {
+    for (POSITION pos = m_lstMiniFrames.GetHeadPosition(); pos != nullptr;)
+      static_cast<CKitMiniFrameWnd*>(m_lstMiniFrames.GetNext(pos))->RemoveInvalidBars();
+    WriteFixedTabbedBars(*this, ar);
+    WriteSlidersAndPanes(*this, ar);
+    WriteMiniFrames(*this, ar);
+    WriteAutoHiddenPanes(*this, ar);
+    return;
+  }
+  DiscardLoadedState();
+  ReadFixedTabbedBars(*this, ar);
+  ReadSlidersAndPanes(*this, ar);
+  CheckEachPaneListedOnce(*this);
+  ReadMiniFrames(*this, ar);
+  ReadAutoHiddenPanes(*this, ar);
   // Whatever follows is not a layout this frame wrote.
   ULONGLONG left = 0;
-  if (ar.GetBytesLeft(&left) && left != 0) AfxThrowArchiveException(CArchiveException::genericException);
+  if (ar.GetBytesLeft(&left) && left != 0) ThrowDamagedLayout();
 }
 
 void CKitDockManager::DiscardLoadedState() {
@@ -537,46 +594,42 @@ void CKitDockManager::RestoreFixedBars() {
   }
 }
 
-void CKitDockManager::ApplyLoadedState() {
-  if (m_bLoadFailed || m_pDockSite == nullptr) return;
-  if (m_lstLoadedBars.IsEmpty() && m_lstLoadedMiniFrames.IsEmpty() && m_lstLoadedTabbedBars.IsEmpty() &&
-      m_lstLoadedAutoHideInfo.IsEmpty() && m_lstBars.IsEmpty())
-    return;
-  m_bRestoringLayout = TRUE;
-  m_bLayoutSuspended = TRUE;
+namespace {
 
-  // Auto-hidden panes come back first; the layout says where they go.
+// Auto-hidden panes come back first; the layout says where they go.
+void BringBackAutoHiddenPanes(CKitDockManager& manager) {
   CObList autoHidden(10);
-  for (POSITION pos = m_lstAutoHideSliders.GetHeadPosition(); pos != nullptr;) {
-    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstAutoHideSliders.GetNext(pos));
+  for (POSITION pos = manager.m_lstAutoHideSliders.GetHeadPosition(); pos != nullptr;) {
+    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, manager.m_lstAutoHideSliders.GetNext(pos));
     CKitDockingControlBar* pane = slider != nullptr ? slider->GetFirstControlBar() : nullptr;
     if (pane != nullptr && pane->GetAutoHideToolBar() != nullptr && pane->GetAutoHideToolBar()->m_bGroupStart)
       autoHidden.AddTail(pane);
   }
   for (POSITION pos = autoHidden.GetHeadPosition(); pos != nullptr;)
     static_cast<CKitDockingControlBar*>(autoHidden.GetNext(pos))->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY, nullptr, TRUE);
+}
 
-  // The frame's own tabbed bars whose tab state the layout kept (they had
-  // their windows when it was read), apart from those the layout made.
-  CObList madeTabbed(10), ownTabbed(10);
-  for (POSITION pos = m_lstLoadedTabbedBars.GetHeadPosition(); pos != nullptr;) {
-    CObject* obj = m_lstLoadedTabbedBars.GetNext(pos);
-    (static_cast<CKitBaseControlBar*>(obj)->GetSafeHwnd() != nullptr ? ownTabbed : madeTabbed).AddTail(obj);
-  }
-  // The sides' sliders get their windows, then their panes; tabbed bars the
-  // layout made get theirs first.
+// The sides' sliders get their windows; tabbed bars the layout made get
+// theirs first.
+void CreateLoadedWindows(CKitDockManager& manager, const CObList& madeTabbed) {
+  NV_ASSERT(manager.m_pDockSite != nullptr, "a layout is applied to a frame");
   for (POSITION pos = madeTabbed.GetHeadPosition(); pos != nullptr;)
-    static_cast<CKitBaseControlBar*>(madeTabbed.GetNext(pos))->GetTabHost()->CreateLoadedWindow(m_pDockSite);
-  for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
-    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstLoadedBars.GetNext(pos));
+    static_cast<CKitBaseControlBar*>(madeTabbed.GetNext(pos))->GetTabHost()->CreateLoadedWindow(manager.m_pDockSite);
+  for (POSITION pos = manager.m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
+    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, manager.m_lstLoadedBars.GetNext(pos));
     if (slider != nullptr) slider->CreateLoadedWindow();
   }
-  for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
-    CObject* obj = m_lstLoadedBars.GetNext(pos);
+}
+
+// Each pane of the layout leaves wherever it is now and takes its side's
+// slider.
+void DetachLoadedPanes(CKitDockManager& manager) {
+  for (POSITION pos = manager.m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = manager.m_lstLoadedBars.GetNext(pos);
     if (!IsPane(obj)) continue;
     auto* pane = static_cast<CKitDockingControlBar*>(obj);
     CObject* slider = nullptr;
-    m_mapLoadedSliders.Lookup(pane, slider);
+    manager.m_mapLoadedSliders.Lookup(pane, slider);
     if (pane->IsAutoHideMode()) pane->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY, nullptr, TRUE);
     // A tab the frame made before the layout came leaves its group for the
     // side the layout gives it.
@@ -584,19 +637,19 @@ void CKitDockManager::ApplyLoadedState() {
     if (auto* mini = static_cast<CKitMiniFrameWnd*>(pane->GetParentMiniFrame(TRUE)))
       mini->RemoveControlBar(pane, FALSE, FALSE);
     pane->SetDefaultSlider(slider != nullptr ? static_cast<CKitSlider*>(slider)->GetSafeHwnd() : nullptr);
-    RemoveControlBarFromDockManager(pane, FALSE, FALSE);
+    manager.RemoveControlBarFromDockManager(pane, FALSE, FALSE);
   }
+}
 
-  for (POSITION pos = m_lstLoadedMiniFrames.GetHeadPosition(); pos != nullptr;)
-    static_cast<CKitMiniFrameWnd*>(m_lstLoadedMiniFrames.GetNext(pos))->RestoreLoadedState(this);
-
-  RestoreFixedBars();
-
-  for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
-    CObject* obj = m_lstLoadedBars.GetNext(pos);
+// The layout's panes dock in the frame at their saved places and shown as
+// they were; every bar of the layout joins the manager's list.
+void DockLoadedPanes(CKitDockManager& manager) {
+  CFrameWnd* site = manager.m_pDockSite;
+  for (POSITION pos = manager.m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = manager.m_lstLoadedBars.GetNext(pos);
     if (!IsPane(obj)) continue;
     auto* pane = static_cast<CKitDockingControlBar*>(obj);
-    if (pane->GetParent() != m_pDockSite) pane->SetParent(m_pDockSite);
+    if (pane->GetParent() != site) pane->SetParent(site);
     pane->m_dwBarStyle &= ~CBRS_FLOATING;
     if (!pane->m_rectSavedDocked.IsRectEmpty()) {
       const CRect rect = pane->m_rectSavedDocked;
@@ -607,35 +660,40 @@ void CKitDockManager::ApplyLoadedState() {
     if (CKitSlider* slider = pane->GetDefaultSlider()) pane->SetBarAlignment(slider->GetCurrentAlignment());
     pane->EnableGripper(TRUE);
   }
-  for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
-    auto* bar = static_cast<CKitBaseControlBar*>(m_lstLoadedBars.GetNext(pos));
-    if (m_lstBars.Find(bar) == nullptr) {
-      m_lstBars.AddTail(bar);
-      bar->m_pDockSite = m_pDockSite;
+  for (POSITION pos = manager.m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
+    auto* bar = static_cast<CKitBaseControlBar*>(manager.m_lstLoadedBars.GetNext(pos));
+    if (manager.m_lstBars.Find(bar) == nullptr) {
+      manager.m_lstBars.AddTail(bar);
+      bar->m_pDockSite = site;
     }
   }
-  // Each tabbed bar the layout made gathers its tabs from wherever they are
-  // now.
+}
+
+// Each tabbed bar the layout made gathers its tabs from wherever they are
+// now; the sliders show or hide with their panes.
+void GatherTabsAndShowSliders(CKitDockManager& manager, const CObList& madeTabbed) {
   for (POSITION pos = madeTabbed.GetHeadPosition(); pos != nullptr;) {
     auto* tabbed = static_cast<CKitBaseControlBar*>(madeTabbed.GetNext(pos));
     if (tabbed->GetSafeHwnd() != nullptr) tabbed->GetTabHost()->GatherLoadedTabs();
   }
-  for (POSITION pos = m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
-    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, m_lstLoadedBars.GetNext(pos));
+  for (POSITION pos = manager.m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
+    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, manager.m_lstLoadedBars.GetNext(pos));
     if (slider != nullptr) slider->CheckVisibility();
   }
-  m_bLayoutSuspended = FALSE;
-  AdjustDockingLayout(nullptr);
+}
 
-  for (POSITION pos = m_lstLoadedAutoHideInfo.GetHeadPosition(); pos != nullptr;) {
-    auto* info = static_cast<KIT_AUTOHIDEBAR_SAVE_INFO*>(m_lstLoadedAutoHideInfo.GetNext(pos));
-    auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, FindControlBarById(info->m_nBarID, TRUE));
+// The auto-hidden panes of the layout dock at their sides and hide again
+// in their groups.
+void AutoHideLoadedPanes(CKitDockManager& manager) {
+  for (POSITION pos = manager.m_lstLoadedAutoHideInfo.GetHeadPosition(); pos != nullptr;) {
+    auto* info = static_cast<KIT_AUTOHIDEBAR_SAVE_INFO*>(manager.m_lstLoadedAutoHideInfo.GetNext(pos));
+    auto* pane = DYNAMIC_DOWNCAST(CKitDockingControlBar, manager.FindControlBarById(info->m_nBarID, TRUE));
     if (pane == nullptr) continue;
     if (pane->IsAutoHideMode()) pane->SetAutoHideMode(FALSE, CBRS_ALIGN_ANY, nullptr, TRUE);
     KitLeaveTabGroup(pane);
     pane->DockToFrameWindow(info->m_dwBarAlignment, nullptr, 1, nullptr, -1, FALSE);
     CRect rect = info->m_rectBar;
-    m_pDockSite->ScreenToClient(rect);
+    manager.m_pDockSite->ScreenToClient(rect);
     if (!rect.IsRectEmpty())
       pane->CWnd::SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     if (CKitAutoHideToolBar* toolbar = pane->SetAutoHideMode(TRUE, info->m_dwBarAlignment, nullptr, FALSE)) {
@@ -646,23 +704,56 @@ void CKitDockManager::ApplyLoadedState() {
       info->m_pSavedBar = pane;
     }
   }
+}
+
+// Sides whose layouts hold no pane go.
+void RemoveEmptySides(CKitDockManager& manager) {
+  CObList copy(10);
+  copy.AddTail(&manager.m_lstBars);
+  for (POSITION pos = copy.GetTailPosition(); pos != nullptr;) {
+    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, copy.GetPrev(pos));
+    if (slider != nullptr && slider->IsDefault() && slider->GetContainerManager() != nullptr &&
+        slider->GetContainerManager()->IsEmpty() && slider->GetContainerManager()->GetTotalRefCount() == 0) {
+      manager.RemoveControlBarFromDockManager(slider, FALSE, FALSE);
+      slider->DestroyWindow();
+    }
+  }
+}
+
+}  // namespace
+
+void CKitDockManager::ApplyLoadedState() {
+  if (m_bLoadFailed || m_pDockSite == nullptr) return;
+  if (m_lstLoadedBars.IsEmpty() && m_lstLoadedMiniFrames.IsEmpty() && m_lstLoadedTabbedBars.IsEmpty() &&
+      m_lstLoadedAutoHideInfo.IsEmpty() && m_lstBars.IsEmpty())
+    return;
+  m_bRestoringLayout = TRUE;
+  m_bLayoutSuspended = TRUE;
+
+  BringBackAutoHiddenPanes(*this);
+  // The frame's own tabbed bars whose tab state the layout kept (they had
+  // their windows when it was read), apart from those the layout made.
+  CObList madeTabbed(10), ownTabbed(10);
+  for (POSITION pos = m_lstLoadedTabbedBars.GetHeadPosition(); pos != nullptr;) {
+    CObject* obj = m_lstLoadedTabbedBars.GetNext(pos);
+    (static_cast<CKitBaseControlBar*>(obj)->GetSafeHwnd() != nullptr ? ownTabbed : madeTabbed).AddTail(obj);
+  }
+  CreateLoadedWindows(*this, madeTabbed);
+  DetachLoadedPanes(*this);
+  for (POSITION pos = m_lstLoadedMiniFrames.GetHeadPosition(); pos != nullptr;)
+    static_cast<CKitMiniFrameWnd*>(m_lstLoadedMiniFrames.GetNext(pos))->RestoreLoadedState(this);
+  RestoreFixedBars();
+  DockLoadedPanes(*this);
+  GatherTabsAndShowSliders(*this, madeTabbed);
+  m_bLayoutSuspended = FALSE;
+  AdjustDockingLayout(nullptr);
+  AutoHideLoadedPanes(*this);
 
   // The frame's own tabbed bars take the labels, colours, visibility and
   // active tab their tabs had.
   for (POSITION pos = ownTabbed.GetHeadPosition(); pos != nullptr;)
     static_cast<CKitBaseControlBar*>(ownTabbed.GetNext(pos))->GetTabHost()->ApplyLoadedTabState();
-
-  // Sides whose layouts hold no pane go.
-  CObList copy(10);
-  copy.AddTail(&m_lstBars);
-  for (POSITION pos = copy.GetTailPosition(); pos != nullptr;) {
-    auto* slider = DYNAMIC_DOWNCAST(CKitSlider, copy.GetPrev(pos));
-    if (slider != nullptr && slider->IsDefault() && slider->GetContainerManager() != nullptr &&
-        slider->GetContainerManager()->IsEmpty() && slider->GetContainerManager()->GetTotalRefCount() == 0) {
-      RemoveControlBarFromDockManager(slider, FALSE, FALSE);
-      slider->DestroyWindow();
-    }
-  }
+  RemoveEmptySides(*this);
   RecalcLayout();
   m_lstLoadedBars.RemoveAll();
   m_lstLoadedMiniFrames.RemoveAll();

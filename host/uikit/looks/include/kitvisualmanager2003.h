@@ -177,6 +177,13 @@ class CKitVisualManager2003 : public CKitVisualManagerXP, public CKitWinXPThemeM
   // refresh happens in low colour.
   bool m_bPaletteComputed = false;
   void ComputePalette();
+  // The palette's steps: the bars' gradient ends, the accents (the style's
+  // when it gives all five, else plain ones), the tasks pane's colours.
+  void ComputeGradientEnds(COLORREF base);
+  bool ReadStyleAccents(COLORREF (&accents)[5]);
+  void ApplyStyleAccents(const COLORREF (&c)[5], COLORREF base, COLORREF& separator, COLORREF& plannerLine);
+  void ApplyPlainAccents(COLORREF& separator, COLORREF& plannerLine);
+  void ComputeTasksPaneColors(bool bStyleAccents);
   COLORREF PlannerColor(CKitPlannerView* pView, BOOL bWorkingHours);
   void DrawCustomizeFromToolbar(CDC* pDC, CKitToolBar* pToolBar, CCustomizeButton* pButton, CRect rectClient,
                                 BOOL bHighlighted);

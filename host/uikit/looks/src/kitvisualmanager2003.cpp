@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <win/assert.h>
+
 #include "kitcontrols.h"
 #include "kitdocking.h"
 #include "kitdrawmanager.h"
@@ -196,9 +198,44 @@ void CKitVisualManager2003::ComputePalette() {
   m_bPaletteComputed = true;
   KitGlobalData& g = globalData;
   const COLORREF base = GetBaseThemeColor();
-  auto W = [this](int i) { return GetThemedSysColor(m_htWindow, i); };
+  ComputeGradientEnds(base);
+  m_clrToolBarVertA = m_clrToolBarB;
+  m_clrToolBarVertB = S(m_clrToolBarA, 98);
 
-  // a. The four gradient ends by scheme.
+  // The standard schemes take their accents from the style; a read that
+  // fails (or a provider that cannot read colours) drops to the plain ones.
+  COLORREF accents[5] = {};
+  const bool standard = m_bStandardScheme && !IsLowColor() && m_fnGetThemeColor != nullptr && ReadStyleAccents(accents);
+  COLORREF separator, plannerLine;
+  if (standard)
+    ApplyStyleAccents(accents, base, separator, plannerLine);
+  else
+    ApplyPlainAccents(separator, plannerLine);
+
+  // What follows from the accents.
+  m_clrPressedB = m_clrHotB;
+  m_clrCheckedA = m_clrPressedB;
+  m_clrCheckedB = S(m_clrPressedA, 120);
+  ResetBrush(m_brTabBack, m_clrToolBarB);
+  ResetPen(m_penSeparatorHilite, g.clrBarHilite);
+  ResetBrush(m_brBarFace, g.clrBarFace);
+  ResetPen(m_penSeparator, separator);
+  m_clrSeparator2003 = separator;
+  m_clrMenuShadowBase = g.clrBarFace;
+  m_clrToolBarDisabled = B(m_clrToolBarA, m_clrToolBarB, 0.92, 1, 1);
+
+  ComputeTasksPaneColors(standard);
+  ResetPen(m_penGroupBorder, m_clrGroupBorder);
+  ResetPen(m_penExpandBoxLight, S(m_clrToolBarEdge, 210));
+  ResetPen(m_penExpandBoxDark, S(m_clrToolBarEdge, 75));
+  m_clrPlannerWork = RGB(255, 255, 213);
+  ResetPen(m_penPlannerCaptionLine, plannerLine);
+  m_clrPlannerLine2003 = plannerLine;
+}
+
+// The four gradient ends by scheme.
+void CKitVisualManager2003::ComputeGradientEnds(COLORREF base) {
+  auto W = [this](int i) { return GetThemedSysColor(m_htWindow, i); };
   switch (m_nScheme) {
     case kOlive:
       m_clrToolBarA = S(base, 120);
@@ -219,78 +256,72 @@ void CKitVisualManager2003::ComputePalette() {
       m_clrFrameB = m_clrToolBarB;
       break;
   }
-  m_clrToolBarVertA = m_clrToolBarB;
-  m_clrToolBarVertB = S(m_clrToolBarA, 98);
+}
 
-  // b. The standard schemes take their accents from the style; a read that
-  // fails (or a provider that cannot read colours) drops to c.
-  COLORREF c[5] = {};
-  bool standard = m_bStandardScheme && !IsLowColor() && m_fnGetThemeColor != nullptr;
-  if (standard) {
-    const struct {
-      HTHEME h;
-      int part, state, prop;
-    } reads[5] = {{m_htButton, 1, 0, 3823}, {m_htButton, 2, 0, 3823}, {m_htWindow, 18, 0, 3821},
-                  {m_htButton, 2, 0, 3822}, {m_htButton, 1, 5, 3823}};
-    for (int i = 0; i < 5 && standard; ++i)
-      standard = reads[i].h && SUCCEEDED(m_fnGetThemeColor(reads[i].h, reads[i].part, reads[i].state,
-                                                           reads[i].prop, &c[i]));
-  }
-  COLORREF separator, plannerLine;
-  if (standard) {
-    m_clrThemedHighlight = B(c[0], c[1], 1.3, 1, 1);
-    m_clrHotA = B(c[0], c[2], 1.55, 2, 1);
-    m_clrHotB = B(c[0], c[1], 1.03, 2, 1);
-    m_clrPressedA = B(c[0], c[2], 1.03, 1, 2);
-    ResetBrush(m_brFloatToolbarBorder, B(c[3], base, 0.84, 1, 4));
-    m_clrCustomizeA = B(c[3], base, 0.63, 1, 3);
-    g.clrBarDkShadow = m_clrCustomizeA;
-    m_clrCustomizeB = B(c[4], base, 1.2, 1, 3);
-    if (m_nScheme != kSilver) g.clrBarShadow = B(c[4], base, 1.4, 1, 3);
-    m_clrToolBarEdge = S(m_clrToolBarA, m_nScheme == kSilver ? 80 : 50);
-    m_clrCornerTop = S(m_clrToolBarB, 92);
-    m_clrCornerBottom = S(m_clrToolBarA, 97);
-    m_clrGripperDark = S(m_clrToolBarVertB, 40);
-    separator = S(m_clrToolBarVertB, 81);
-    m_clrMenuItemBorder = m_clrGripperDark;
-    m_clrMenuBorder = S(base, 80);
-    m_clrCaptionStripA = m_clrCustomizeB;
-    m_clrCaptionStripB = m_clrCustomizeA;
-    m_clrPlannerCaption = RGB(249, 203, 95);
-    plannerLine = RGB(187, 85, 3);
-  } else {
-    // c.
-    m_clrThemedHighlight = (COLORREF)-1;
-    m_clrHotA = m_clrHighlight;
-    m_clrHotB = m_clrHighlightDn;
-    m_clrPressedA = S(m_clrHotA, 120);
-    m_clrCustomizeA = g.clrBarShadow;
-    m_clrCustomizeB = S(g.clrBarShadow, 125);
-    m_clrToolBarEdge = S(m_clrToolBarA, 70);
-    m_clrCornerTop = g.clrBarLight;
-    m_clrCornerBottom = m_clrToolBarA;
-    m_clrGripperDark = separator = g.clrBarShadow;
-    m_clrCaptionStripA = g.clrBarShadow;
-    m_clrCaptionStripB = g.clrBarDkShadow;
-    m_clrPlannerCaption = m_clrHighlight;
-    plannerLine = m_clrMenuItemBorder;
-  }
+// The style's five accent colours; FALSE as soon as one cannot be read.
+bool CKitVisualManager2003::ReadStyleAccents(COLORREF (&accents)[5]) {
+  NV_ASSERT(m_fnGetThemeColor != nullptr, "only a provider that reads colours is asked for them");
+  const struct {
+    HTHEME h;
+    int part, state, prop;
+  } reads[5] = {{m_htButton, 1, 0, 3823}, {m_htButton, 2, 0, 3823}, {m_htWindow, 18, 0, 3821},
+                {m_htButton, 2, 0, 3822}, {m_htButton, 1, 5, 3823}};
+  for (int i = 0; i < 5; ++i)
+    if (!reads[i].h ||
+        !SUCCEEDED(m_fnGetThemeColor(reads[i].h, reads[i].part, reads[i].state, reads[i].prop, &accents[i])))
+      return false;
+  return true;
+}
 
-  // d.
-  m_clrPressedB = m_clrHotB;
-  m_clrCheckedA = m_clrPressedB;
-  m_clrCheckedB = S(m_clrPressedA, 120);
-  ResetBrush(m_brTabBack, m_clrToolBarB);
-  ResetPen(m_penSeparatorHilite, g.clrBarHilite);
-  ResetBrush(m_brBarFace, g.clrBarFace);
-  ResetPen(m_penSeparator, separator);
-  m_clrSeparator2003 = separator;
-  m_clrMenuShadowBase = g.clrBarFace;
-  m_clrToolBarDisabled = B(m_clrToolBarA, m_clrToolBarB, 0.92, 1, 1);
+void CKitVisualManager2003::ApplyStyleAccents(const COLORREF (&c)[5], COLORREF base, COLORREF& separator,
+                                              COLORREF& plannerLine) {
+  KitGlobalData& g = globalData;
+  m_clrThemedHighlight = B(c[0], c[1], 1.3, 1, 1);
+  m_clrHotA = B(c[0], c[2], 1.55, 2, 1);
+  m_clrHotB = B(c[0], c[1], 1.03, 2, 1);
+  m_clrPressedA = B(c[0], c[2], 1.03, 1, 2);
+  ResetBrush(m_brFloatToolbarBorder, B(c[3], base, 0.84, 1, 4));
+  m_clrCustomizeA = B(c[3], base, 0.63, 1, 3);
+  g.clrBarDkShadow = m_clrCustomizeA;
+  m_clrCustomizeB = B(c[4], base, 1.2, 1, 3);
+  if (m_nScheme != kSilver) g.clrBarShadow = B(c[4], base, 1.4, 1, 3);
+  m_clrToolBarEdge = S(m_clrToolBarA, m_nScheme == kSilver ? 80 : 50);
+  m_clrCornerTop = S(m_clrToolBarB, 92);
+  m_clrCornerBottom = S(m_clrToolBarA, 97);
+  m_clrGripperDark = S(m_clrToolBarVertB, 40);
+  separator = S(m_clrToolBarVertB, 81);
+  m_clrMenuItemBorder = m_clrGripperDark;
+  m_clrMenuBorder = S(base, 80);
+  m_clrCaptionStripA = m_clrCustomizeB;
+  m_clrCaptionStripB = m_clrCustomizeA;
+  m_clrPlannerCaption = RGB(249, 203, 95);
+  plannerLine = RGB(187, 85, 3);
+}
 
-  // e. Tasks pane colours from the style's explorer bar, when it has them all.
+// Without the style's accents: the highlight and the bar colours.
+void CKitVisualManager2003::ApplyPlainAccents(COLORREF& separator, COLORREF& plannerLine) {
+  const KitGlobalData& g = globalData;
+  m_clrThemedHighlight = (COLORREF)-1;
+  m_clrHotA = m_clrHighlight;
+  m_clrHotB = m_clrHighlightDn;
+  m_clrPressedA = S(m_clrHotA, 120);
+  m_clrCustomizeA = g.clrBarShadow;
+  m_clrCustomizeB = S(g.clrBarShadow, 125);
+  m_clrToolBarEdge = S(m_clrToolBarA, 70);
+  m_clrCornerTop = g.clrBarLight;
+  m_clrCornerBottom = m_clrToolBarA;
+  m_clrGripperDark = separator = g.clrBarShadow;
+  m_clrCaptionStripA = g.clrBarShadow;
+  m_clrCaptionStripB = g.clrBarDkShadow;
+  m_clrPlannerCaption = m_clrHighlight;
+  plannerLine = m_clrMenuItemBorder;
+}
+
+// Tasks pane colours from the style's explorer bar when it has them all,
+// else from the bars' gradients.
+void CKitVisualManager2003::ComputeTasksPaneColors(bool bStyleAccents) {
   COLORREF e[6] = {};
-  bool explorer = standard && m_htExplorerBar;
+  bool explorer = bStyleAccents && m_htExplorerBar;
   if (explorer) {
     const struct {
       int part, prop;
@@ -313,14 +344,6 @@ void CKitVisualManager2003::ComputePalette() {
     m_clrSpecialCaptionB = m_clrCustomizeB;
     m_clrGroupAreaA = m_clrGroupAreaB = m_clrGroupBorder = m_clrToolBarB;
   }
-
-  // f.
-  ResetPen(m_penGroupBorder, m_clrGroupBorder);
-  ResetPen(m_penExpandBoxLight, S(m_clrToolBarEdge, 210));
-  ResetPen(m_penExpandBoxDark, S(m_clrToolBarEdge, 75));
-  m_clrPlannerWork = RGB(255, 255, 213);
-  ResetPen(m_penPlannerCaptionLine, plannerLine);
-  m_clrPlannerLine2003 = plannerLine;
 }
 
 // ---------------------------------------------------------------- simple answers

@@ -113,4 +113,15 @@ class CKitCaptionBar : public CKitControlBar {
   afx_msg LRESULT OnGetFont(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  // The layout's steps: the image, the button and the text each at its
+  // side (or into the centred group), then the centred group, then each
+  // kept clear of the others.
+  struct CaptionLayout;
+  void PlaceCaptionImage(CaptionLayout& l);
+  BOOL PlaceCaptionButton(CaptionLayout& l);
+  BOOL PlaceCaptionText(CaptionLayout& l);
+  void PlaceCentredGroup(CaptionLayout& l);
+  void ClipCaptionElements(const CaptionLayout& l, BOOL hasImage, BOOL hasButton, BOOL hasText);
 };

@@ -207,4 +207,21 @@ class CKitTabWnd : public CKitBaseTabWnd {
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   DECLARE_MESSAGE_MAP()
+
+ private:
+  // The layout's steps: the resize edge, then the strip with its buttons,
+  // then the page (B is the border's width).
+  void ReserveResizeEdge(CRect& rectClient);
+  void PlaceStripAndButtons(const CRect& rectClient, int B);
+  void PlacePage(const CRect& rectClient, int B);
+  // The painting's steps: the frame round the page, the tabs, then the
+  // splitter, the scrolled strip's edge and the resize edge.
+  struct FramePaint;
+  void PaintFrame(const FramePaint& p);
+  void PaintFlatFrame(const FramePaint& p, CRect frame);
+  void FillFrameBands(const FramePaint& p, const CRect& frame, int width);
+  void DrawFlatStripLine(const FramePaint& p, const CRect& frame);
+  void PaintTabs(const FramePaint& p, CPen& penBlack);
+  void PaintActiveTab(const FramePaint& p, CPen& penBlack, CKitTabInfo* active);
+  void PaintSplitterAndEdges(const FramePaint& p, CPen& penDark);
 };

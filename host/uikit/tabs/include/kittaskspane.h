@@ -440,6 +440,26 @@ class CKitTasksPane : public CKitDockingControlBar {
   void OnCancelModeMessage();
   BOOL OnSetCursorMessage();
   void OnPaintMessage();
+
+ private:
+  // The window procedure's handlers; those answering BOOL tell whether the
+  // message was the pane's (else it goes on to the docking bar).
+  LRESULT OnSizeMessage(WPARAM wParam, LPARAM lParam);
+  void OnSetFontMessage(HFONT hFont);
+  BOOL OnTimerMessage(WPARAM nIDEvent);
+  LRESULT OnMouseMessageAfterBar(UINT message, WPARAM wParam, LPARAM lParam);
+  BOOL OnButtonDownMessage(UINT message, CPoint point);
+  BOOL OnMouseWheelMessage(WPARAM wParam);
+  BOOL OnPaneCommand(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGetObjectMessage(WPARAM wParam, LPARAM lParam);
+  // The layout's steps.
+  struct TasksLayout;
+  void ReadTasksMetrics(TasksLayout& t) const;
+  void LayoutGroup(TasksLayout& t, CKitTasksGroup* group);
+  void LayoutTaskWindow(TasksLayout& t, CKitTask* task, BOOL& gapPending);
+  void LayoutTaskLabel(TasksLayout& t, CKitTask* task, BOOL& gapPending);
+  void MoveGroupToBottom(CKitTasksGroup* group, int nBottom);
+  void PlaceTaskWindows();
 };
 
 // The floating frame of a tasks pane: Back, Forward and the pages menu in

@@ -244,6 +244,19 @@ void CKitCaptionBar::ClipRect(CRect& rect, const CRect& rectNeighbour, BOOL bNei
   if (bNeighbourOnRight ? rect.left >= grown.right : rect.right <= grown.left) rect.left = rect.right;
 }
 
+// What placing the image, the button and the text shares: the client area,
+// the space left between the left and right groups, the start of the
+// centred group, and on which side of each other the elements ended up.
+struct CKitCaptionBar::CaptionLayout {
+  CDC& dc;
+  CRect client;
+  CSize image;
+  int left = 0, right = 0, centre = 0;
+  int buttonWidth = 0, textWidth = 0;
+  BOOL imageRightOfButton = FALSE, imageRightOfText = FALSE, buttonRightOfText = FALSE;
+  BOOL centreImage = FALSE, centreButton = FALSE, centreText = FALSE;
+};
+
 void CKitCaptionBar::RecalcLayout() {
   CWindowDC screen(nullptr);
   CDC dc;
@@ -262,122 +275,136 @@ void CKitCaptionBar::RecalcLayout() {
     dc.SelectObject(oldFont);
     return;
   }
-  const int H = client.Height(), W = client.Width();
-  int left = client.left + m_nMargin, right = client.right - m_nMargin, centre = W / 2;
-  BOOL imageRightOfButton = FALSE, imageRightOfText = FALSE, buttonRightOfText = FALSE;
-  BOOL centreImage = FALSE, centreButton = FALSE, centreText = FALSE;
+  CaptionLayout l{dc, client, image, client.left + m_nMargin, client.right - m_nMargin, client.Width() / 2};
   const BOOL hasImage = HasImage(), hasButton = !m_strBtnText.IsEmpty(), hasText = !m_strText.IsEmpty();
   if (!hasImage) m_rectImage.SetRectEmpty();
   if (!hasButton) m_rectButton.SetRectEmpty();
-  auto done = [&] { dc.SelectObject(oldFont); };
-
-  if (hasImage) {
-    m_rectImage.top = image.cy < H ? H / 2 - image.cy / 2 : client.top + m_nMargin;
-    m_rectImage.bottom = m_bStretchImage ? client.bottom - m_nMargin : m_rectImage.top + image.cy;
-    switch (m_nImageAlignment) {
-      case AlignLeft:
-        m_rectImage.left = left;
-        m_rectImage.right = left + image.cx;
-        left = m_rectImage.right + m_nElementGap;
-        break;
-      case AlignRight:
-        m_rectImage.left = right - image.cx;
-        m_rectImage.right = m_rectImage.left + image.cx;
-        right = m_rectImage.left - m_nElementGap;
-        imageRightOfButton = imageRightOfText = TRUE;
-        break;
-      case AlignCenter:
-        centreImage = TRUE;
-        centre -= image.cx / 2;
-        imageRightOfButton = m_nBtnAlignment == AlignLeft;
-        imageRightOfText = m_nTextAlignment == AlignLeft;
-        break;
-      default:
-        NV_ASSERT(FALSE, "an image alignment");
-    }
+  if (hasImage) PlaceCaptionImage(l);
+  if ((!hasButton || PlaceCaptionButton(l)) && (!hasText || PlaceCaptionText(l))) {
+    PlaceCentredGroup(l);
+    ClipCaptionElements(l, hasImage, hasButton, hasText);
   }
+  dc.SelectObject(oldFont);
+}
 
-  int buttonWidth = 0;
-  if (hasButton) {
-    buttonWidth = dc.GetTextExtent(m_strBtnText).cx + 2 * m_nElementGap + (HasArrow() ? kArrowWidth : 0);
-    m_rectButton.top = client.top;
-    m_rectButton.bottom = client.bottom;
-    switch (m_nBtnAlignment) {
-      case AlignLeft:
-        m_rectButton.left = left == client.left + m_nMargin ? client.left : left;
-        m_rectButton.right = m_rectButton.left + buttonWidth;
-        left = m_rectButton.right + m_nElementGap;
-        break;
-      case AlignRight:
-        m_rectButton.left = right == client.right - m_nMargin ? client.right - buttonWidth : right - buttonWidth;
-        m_rectButton.right = m_rectButton.left + buttonWidth;
-        right = m_rectButton.left - m_nElementGap;
-        buttonRightOfText = TRUE;
-        break;
-      case AlignCenter:
-        centreButton = TRUE;
-        centre -= buttonWidth / 2;
-        buttonRightOfText = m_nTextAlignment == AlignLeft;
-        break;
-      default:
-        NV_ASSERT(FALSE, "a button alignment");
-        return done();
-    }
+void CKitCaptionBar::PlaceCaptionImage(CaptionLayout& l) {
+  const int H = l.client.Height();
+  m_rectImage.top = l.image.cy < H ? H / 2 - l.image.cy / 2 : l.client.top + m_nMargin;
+  m_rectImage.bottom = m_bStretchImage ? l.client.bottom - m_nMargin : m_rectImage.top + l.image.cy;
+  switch (m_nImageAlignment) {
+    case AlignLeft:
+      m_rectImage.left = l.left;
+      m_rectImage.right = l.left + l.image.cx;
+      l.left = m_rectImage.right + m_nElementGap;
+      break;
+    case AlignRight:
+      m_rectImage.left = l.right - l.image.cx;
+      m_rectImage.right = m_rectImage.left + l.image.cx;
+      l.right = m_rectImage.left - m_nElementGap;
+      l.imageRightOfButton = l.imageRightOfText = TRUE;
+      break;
+    case AlignCenter:
+      l.centreImage = TRUE;
+      l.centre -= l.image.cx / 2;
+      l.imageRightOfButton = m_nBtnAlignment == AlignLeft;
+      l.imageRightOfText = m_nTextAlignment == AlignLeft;
+      break;
+    default:
+      NV_ASSERT(FALSE, "an image alignment");
   }
+}
 
-  int textWidth = 0;
-  if (hasText) {
-    CRect measure = client;
-    dc.DrawText(m_strText, measure, DT_CALCRECT | DT_VCENTER);
-    textWidth = measure.Width();
-    const int textHeight = measure.Height();
-    m_rectText.top = H / 2 - textHeight / 2;
-    m_rectText.bottom = m_rectText.top + textHeight;
-    switch (m_nTextAlignment) {
-      case AlignLeft: m_rectText.left = left; break;
-      case AlignRight: m_rectText.left = right - textWidth; break;
-      case AlignCenter:
-        centreText = TRUE;
-        centre -= textWidth / 2;
-        break;
-      default:
-        NV_ASSERT(FALSE, "a text alignment");
-        return done();
-    }
-    m_rectText.right = m_rectText.left + textWidth;
-    ClampRect(m_rectText, client, m_nMargin, FALSE);
-    m_rectDrawText = m_rectText;
+// FALSE, with the layout left where it stands, for an alignment the bar
+// does not know.
+BOOL CKitCaptionBar::PlaceCaptionButton(CaptionLayout& l) {
+  const CRect& client = l.client;
+  l.buttonWidth = l.dc.GetTextExtent(m_strBtnText).cx + 2 * m_nElementGap + (HasArrow() ? kArrowWidth : 0);
+  m_rectButton.top = client.top;
+  m_rectButton.bottom = client.bottom;
+  switch (m_nBtnAlignment) {
+    case AlignLeft:
+      m_rectButton.left = l.left == client.left + m_nMargin ? client.left : l.left;
+      m_rectButton.right = m_rectButton.left + l.buttonWidth;
+      l.left = m_rectButton.right + m_nElementGap;
+      return TRUE;
+    case AlignRight:
+      m_rectButton.left =
+          l.right == client.right - m_nMargin ? client.right - l.buttonWidth : l.right - l.buttonWidth;
+      m_rectButton.right = m_rectButton.left + l.buttonWidth;
+      l.right = m_rectButton.left - m_nElementGap;
+      l.buttonRightOfText = TRUE;
+      return TRUE;
+    case AlignCenter:
+      l.centreButton = TRUE;
+      l.centre -= l.buttonWidth / 2;
+      l.buttonRightOfText = m_nTextAlignment == AlignLeft;
+      return TRUE;
+    default:
+      NV_ASSERT(FALSE, "a button alignment");
+      return FALSE;
   }
+}
 
-  // The centred group, left to right: image, button, text.
-  if (centreImage) {
+// FALSE, with the layout left where it stands, for an alignment the bar
+// does not know.
+BOOL CKitCaptionBar::PlaceCaptionText(CaptionLayout& l) {
+  CRect measure = l.client;
+  l.dc.DrawText(m_strText, measure, DT_CALCRECT | DT_VCENTER);
+  l.textWidth = measure.Width();
+  const int textHeight = measure.Height();
+  m_rectText.top = l.client.Height() / 2 - textHeight / 2;
+  m_rectText.bottom = m_rectText.top + textHeight;
+  switch (m_nTextAlignment) {
+    case AlignLeft: m_rectText.left = l.left; break;
+    case AlignRight: m_rectText.left = l.right - l.textWidth; break;
+    case AlignCenter:
+      l.centreText = TRUE;
+      l.centre -= l.textWidth / 2;
+      break;
+    default:
+      NV_ASSERT(FALSE, "a text alignment");
+      return FALSE;
+  }
+  m_rectText.right = m_rectText.left + l.textWidth;
+  ClampRect(m_rectText, l.client, m_nMargin, FALSE);
+  m_rectDrawText = m_rectText;
+  return TRUE;
+}
+
+// The centred group, left to right: image, button, text.
+void CKitCaptionBar::PlaceCentredGroup(CaptionLayout& l) {
+  int centre = l.centre;
+  if (l.centreImage) {
     m_rectImage.left = centre;
-    m_rectImage.right = centre + image.cx;
+    m_rectImage.right = centre + l.image.cx;
     centre = m_rectImage.right + m_nElementGap;
   }
-  if (centreButton) {
+  if (l.centreButton) {
     m_rectButton.left = centre;
-    m_rectButton.right = centre + buttonWidth;
+    m_rectButton.right = centre + l.buttonWidth;
     centre = m_rectButton.right + m_nElementGap;
   }
-  if (centreText) {
+  if (l.centreText) {
     m_rectText.left = centre;
-    m_rectText.right = centre + textWidth;
-    ClampRect(m_rectText, client, m_nMargin, FALSE);
+    m_rectText.right = centre + l.textWidth;
+    ClampRect(m_rectText, l.client, m_nMargin, FALSE);
     m_rectDrawText = m_rectText;
   }
+}
 
-  if (hasImage) ClampRect(m_rectImage, client, m_nMargin, !m_bStretchImage);
+// Each element stays inside the bar and clear of its neighbours; the
+// button's clipped place only narrows the text.
+void CKitCaptionBar::ClipCaptionElements(const CaptionLayout& l, BOOL hasImage, BOOL hasButton, BOOL hasText) {
+  if (hasImage) ClampRect(m_rectImage, l.client, m_nMargin, !m_bStretchImage);
   CRect button = m_rectButton;
   if (hasButton) {
-    if (hasImage) ClipRect(button, m_rectImage, imageRightOfButton);
-    ClampRect(button, client, m_nMargin, FALSE);
+    if (hasImage) ClipRect(button, m_rectImage, l.imageRightOfButton);
+    ClampRect(button, l.client, m_nMargin, FALSE);
   }
   if (hasText) {
-    if (hasImage) ClipRect(m_rectDrawText, m_rectImage, imageRightOfText);
-    if (hasButton) ClipRect(m_rectDrawText, button, buttonRightOfText);
+    if (hasImage) ClipRect(m_rectDrawText, m_rectImage, l.imageRightOfText);
+    if (hasButton) ClipRect(m_rectDrawText, button, l.buttonRightOfText);
   }
-  done();
 }
 
 // ---------------------------------------------------------------- painting

@@ -338,100 +338,15 @@ void CKitTabWnd::AdjustRenameEditRect(CRect& rectEdit) { rectEdit.DeflateRect(m_
 
 void CKitTabWnd::RecalcLayout() {
   if (GetSafeHwnd() == nullptr) return;
-  const int H = GetTabsHeight();
   const int B = GetTabBorderSize();
-  const BOOL hidden = IsStripHidden();
-  const BOOL top = m_location == LOCATION_TOP;
-
   CRect C;
   GetClientRect(C);
-  m_rectResizeEdge.SetRectEmpty();
-  if (m_nResizeMode == RESIZE_VERT) {
-    m_rectResizeEdge = C;
-    m_rectResizeEdge.left = C.right - 5;
-    C.right -= 6;
-  } else if (m_nResizeMode == RESIZE_HORIZ) {
-    m_rectResizeEdge = C;
-    m_rectResizeEdge.top = C.bottom - 5;
-    C.bottom -= 6;
-  }
-
+  ReserveResizeEdge(C);
   m_rectTabStrip = C;
   m_rectTabStrip.DeflateRect(2, 0);
-
-  int S = 0, T = 0, spacing = 0;
-  if (m_bScrollButtons) {
-    S = CMenuImages::Size().cx + CKitVisualManager::GetInstance()->GetButtonExtraBorder().cx + 4;
-    if (!m_bFlat) S = std::min(H - 4, S + 2);
-    int count = static_cast<int>(m_lstButtonWnds.GetCount());
-    if (!m_bCloseButton && m_btnClose.GetSafeHwnd() != nullptr) --count;
-    if (m_bActiveFilesMenu) --count;
-    spacing = 3;
-    T = hidden ? 0 : (S + spacing) * std::max(0, count);
-  }
-
-  if (m_bFlat) {
-    if (top) {
-      if (B > 1) m_rectTabStrip.top += B - 1;
-      m_rectTabStrip.bottom = m_rectTabStrip.top + H;
-    } else {
-      if (B > 1) m_rectTabStrip.bottom -= B - 1;
-      m_rectTabStrip.top = m_rectTabStrip.bottom - H;
-    }
-    m_rectTabStrip.left += T + 1;
-    m_rectTabStrip.right -= 1;
-    if (m_rectTabStrip.right < m_rectTabStrip.left) {
-      m_rectTabStrip.left = C.left + (B < 1 ? 0 : B + 1);
-      m_rectTabStrip.right = C.right - (B < 1 ? 0 : B + 1);
-    }
-    int buttonHeight = m_rectTabStrip.Height();
-    if (C.Height() < m_rectTabStrip.Height() + B) {
-      buttonHeight = 0;
-      m_rectTabStrip.left = m_rectTabStrip.right = 0;
-    }
-    int buttonTop = m_rectTabStrip.top;
-    if (buttonHeight != 0) {
-      buttonTop += std::max(0, (buttonHeight - S) / 2);
-      buttonHeight = S;
-    }
-    RepositionButtons(C.left + 1, buttonTop, S, buttonHeight, hidden, spacing);
-  } else {
-    if (top)
-      m_rectTabStrip.bottom = m_rectTabStrip.top + H;
-    else
-      m_rectTabStrip.top = m_rectTabStrip.bottom - H;
-    if (m_bScrollButtons) {
-      m_rectTabStrip.right -= T;
-      if (IsOverlappingTab() && !m_bActiveFilesMenu) m_rectTabStrip.left += S;
-      RepositionButtons(m_rectTabStrip.right + 1, m_rectTabStrip.CenterPoint().y - S / 2, S, S, hidden, spacing);
-    }
-  }
-
-  m_rectPage = C;
-  m_nHorzScrollRight = m_rectTabStrip.right - ::GetSystemMetrics(SM_CXVSCROLL);
-  if (B > 0) {
-    m_rectPage.DeflateRect(B + 1, B + 1);
-    if (m_nResizeMode == RESIZE_VERT) m_rectPage.right += B + 2;
-    if (m_nResizeMode == RESIZE_HORIZ) m_rectPage.bottom += B + 2;
-  }
-  if (m_bFlat) {
-    if (top)
-      m_rectPage.top = m_rectTabStrip.bottom + B;
-    else
-      m_rectPage.bottom = m_rectTabStrip.top;
-    if (B == 0) {
-      if (top)
-        m_rectPage.bottom -= 1;
-      else
-        m_rectPage.top += 1;
-      m_rectPage.left += 1;
-    }
-  } else if (top) {
-    m_rectPage.top = m_rectTabStrip.bottom + B;
-  } else {
-    m_rectPage.bottom = m_rectTabStrip.top - B;
-  }
-
+  PlaceStripAndButtons(C, B);
+  PlacePage(C, B);
+  NV_ASSERT(m_iTabsNum <= m_arTabs.GetSize(), "every counted tab has its record");
   if (m_bAutoSizeWindow) {
     for (int i = 0; i < m_iTabsNum; ++i) {
       CWnd* wnd = m_arTabs[i]->m_pWnd;
@@ -456,6 +371,105 @@ void CKitTabWnd::RecalcLayout() {
   border.CombineRgn(&border, &page, RGN_DIFF);
   InvalidateRgn(&border);
   UpdateWindow();
+}
+
+// The resize edge takes the right or bottom of the client area.
+void CKitTabWnd::ReserveResizeEdge(CRect& rectClient) {
+  m_rectResizeEdge.SetRectEmpty();
+  if (m_nResizeMode == RESIZE_VERT) {
+    m_rectResizeEdge = rectClient;
+    m_rectResizeEdge.left = rectClient.right - 5;
+    rectClient.right -= 6;
+  } else if (m_nResizeMode == RESIZE_HORIZ) {
+    m_rectResizeEdge = rectClient;
+    m_rectResizeEdge.top = rectClient.bottom - 5;
+    rectClient.bottom -= 6;
+  }
+}
+
+void CKitTabWnd::PlaceStripAndButtons(const CRect& C, int B) {
+  const int H = GetTabsHeight();
+  const BOOL hidden = IsStripHidden();
+  const BOOL top = m_location == LOCATION_TOP;
+  // The scroll buttons' size, the space they take together, and between them.
+  int S = 0, T = 0, spacing = 0;
+  if (m_bScrollButtons) {
+    S = CMenuImages::Size().cx + CKitVisualManager::GetInstance()->GetButtonExtraBorder().cx + 4;
+    if (!m_bFlat) S = std::min(H - 4, S + 2);
+    int count = static_cast<int>(m_lstButtonWnds.GetCount());
+    if (!m_bCloseButton && m_btnClose.GetSafeHwnd() != nullptr) --count;
+    if (m_bActiveFilesMenu) --count;
+    spacing = 3;
+    T = hidden ? 0 : (S + spacing) * std::max(0, count);
+  }
+  if (!m_bFlat) {
+    if (top)
+      m_rectTabStrip.bottom = m_rectTabStrip.top + H;
+    else
+      m_rectTabStrip.top = m_rectTabStrip.bottom - H;
+    if (m_bScrollButtons) {
+      m_rectTabStrip.right -= T;
+      if (IsOverlappingTab() && !m_bActiveFilesMenu) m_rectTabStrip.left += S;
+      RepositionButtons(m_rectTabStrip.right + 1, m_rectTabStrip.CenterPoint().y - S / 2, S, S, hidden, spacing);
+    }
+    return;
+  }
+  if (top) {
+    if (B > 1) m_rectTabStrip.top += B - 1;
+    m_rectTabStrip.bottom = m_rectTabStrip.top + H;
+  } else {
+    if (B > 1) m_rectTabStrip.bottom -= B - 1;
+    m_rectTabStrip.top = m_rectTabStrip.bottom - H;
+  }
+  m_rectTabStrip.left += T + 1;
+  m_rectTabStrip.right -= 1;
+  if (m_rectTabStrip.right < m_rectTabStrip.left) {
+    m_rectTabStrip.left = C.left + (B < 1 ? 0 : B + 1);
+    m_rectTabStrip.right = C.right - (B < 1 ? 0 : B + 1);
+  }
+  // A flat strip's buttons stand left of it, centred on it; none show
+  // where the window is too low for the strip.
+  int buttonHeight = m_rectTabStrip.Height();
+  if (C.Height() < m_rectTabStrip.Height() + B) {
+    buttonHeight = 0;
+    m_rectTabStrip.left = m_rectTabStrip.right = 0;
+  }
+  int buttonTop = m_rectTabStrip.top;
+  if (buttonHeight != 0) {
+    buttonTop += std::max(0, (buttonHeight - S) / 2);
+    buttonHeight = S;
+  }
+  RepositionButtons(C.left + 1, buttonTop, S, buttonHeight, hidden, spacing);
+}
+
+// The page is what the strip and the border leave.
+void CKitTabWnd::PlacePage(const CRect& C, int B) {
+  const BOOL top = m_location == LOCATION_TOP;
+  m_rectPage = C;
+  m_nHorzScrollRight = m_rectTabStrip.right - ::GetSystemMetrics(SM_CXVSCROLL);
+  if (B > 0) {
+    m_rectPage.DeflateRect(B + 1, B + 1);
+    if (m_nResizeMode == RESIZE_VERT) m_rectPage.right += B + 2;
+    if (m_nResizeMode == RESIZE_HORIZ) m_rectPage.bottom += B + 2;
+  }
+  if (!m_bFlat) {
+    if (top)
+      m_rectPage.top = m_rectTabStrip.bottom + B;
+    else
+      m_rectPage.bottom = m_rectTabStrip.top - B;
+    return;
+  }
+  if (top)
+    m_rectPage.top = m_rectTabStrip.bottom + B;
+  else
+    m_rectPage.bottom = m_rectTabStrip.top;
+  if (B == 0) {
+    if (top)
+      m_rectPage.bottom -= 1;
+    else
+      m_rectPage.top += 1;
+    m_rectPage.left += 1;
+  }
 }
 
 void CKitTabWnd::RepositionButtons(int left, int top, int width, int height, BOOL bHide, int spacing) {
@@ -1267,158 +1281,202 @@ void CKitTabWnd::DrawFlatTab(CDC* pDC, CKitTabInfo* pTab, BOOL bActive) {
   CKitTabsLook::GetInstance()->OnDrawTab(pDC, pTab->m_rect, m_iCurTab, bActive, this);
 }
 
+// What painting the frame, the strip and the tabs share.
+struct CKitTabWnd::FramePaint {
+  CDC* pDC = nullptr;
+  CRect client;
+  int border = 0;
+  BOOL top = TRUE;
+  BOOL erased = FALSE;  // the look painted the frame's background itself
+  COLORREF dark = 0, black = 0, highlight = 0, face = 0, darkShadow = 0, light = 0;
+  CBrush* faceBrush = nullptr;
+  CBrush* blackBrush = nullptr;
+};
+
 void CKitTabWnd::PaintOn(CDC* pDC, const CRect& rectClip) {
   CKitTabsLook* look = CKitTabsLook::GetInstance();
   m_rectPaintClip = rectClip;
-  COLORREF dark, black, highlight, face, darkShadow, light;
-  CBrush *faceBrush = nullptr, *blackBrush = nullptr;
-  look->GetTabFrameColors(this, dark, black, highlight, face, darkShadow, light, faceBrush, blackBrush);
-
-  CRect C;
-  GetClientRect(C);
-  const int B = GetTabBorderSize();
-  const BOOL top = m_location == LOCATION_TOP;
-  CBrush* oldBrush = pDC->SelectObject(faceBrush);
-  CPen penDark(PS_SOLID, 1, dark), penBlack(PS_SOLID, 1, black), penHighlight(PS_SOLID, 1, highlight);
+  FramePaint p;
+  p.pDC = pDC;
+  look->GetTabFrameColors(this, p.dark, p.black, p.highlight, p.face, p.darkShadow, p.light, p.faceBrush,
+                          p.blackBrush);
+  GetClientRect(p.client);
+  p.border = GetTabBorderSize();
+  p.top = m_location == LOCATION_TOP;
+  CBrush* oldBrush = pDC->SelectObject(p.faceBrush);
+  CPen penDark(PS_SOLID, 1, p.dark), penBlack(PS_SOLID, 1, p.black);
   CPen* oldPen = pDC->SelectObject(&penDark);
 
-  CRect R = C;
-  (top ? R.bottom : R.top) = top ? m_rectTabStrip.bottom : m_rectTabStrip.top;
+  CRect area = p.client;
+  (p.top ? area.bottom : area.top) = p.top ? m_rectTabStrip.bottom : m_rectTabStrip.top;
   const int saved = pDC->SaveDC();
   pDC->ExcludeClipRect(m_rectPage);
+  p.erased = look->OnEraseTabsFrame(pDC, p.client, this);
+  if (!m_bDrawFrame && !p.erased) pDC->FillRect(p.client, p.faceBrush);
+  look->OnEraseTabsArea(pDC, area, this);
+  PaintFrame(p);
 
-  const BOOL erased = look->OnEraseTabsFrame(pDC, C, this);
-  if (!m_bDrawFrame && !erased) pDC->FillRect(C, faceBrush);
-  look->OnEraseTabsArea(pDC, R, this);
+  CFont* oldFont = pDC->SelectObject(m_bFlat ? &m_fntTabs : &globalData.fontRegular);
+  pDC->SetBkMode(TRANSPARENT);
+  pDC->SetTextColor(globalData.clrBtnText);
+  if (m_rectTabStrip.Width() > 5 && m_rectTabStrip.Height() > 5) PaintTabs(p, penBlack);
+  PaintSplitterAndEdges(p, penDark);
+  pDC->SelectObject(oldFont);
+  pDC->SelectObject(oldBrush);
+  pDC->SelectObject(oldPen);
+  pDC->RestoreDC(saved);
+}
 
-  CRect F = C;
-  if (B > 0 && !m_bFlat) (top ? F.top : F.bottom) = top ? m_rectTabStrip.bottom : m_rectTabStrip.top;
-  auto fillBands = [&](CRect frame, int width) {
-    if (frame.IsRectEmpty()) return;
-    pDC->PatBlt(frame.left, frame.top, width, frame.Height(), PATCOPY);
-    pDC->PatBlt(frame.right - width, frame.top, width, frame.Height(), PATCOPY);
-    if (top) {
-      pDC->PatBlt(frame.left, frame.bottom - width, frame.Width(), width, PATCOPY);
-      pDC->PatBlt(frame.left, frame.top, frame.Width(), std::max(0, m_rectPage.top - frame.top), PATCOPY);
-    } else {
-      pDC->PatBlt(frame.left, frame.top, frame.Width(), width, PATCOPY);
-      pDC->PatBlt(frame.left, m_rectPage.bottom, frame.Width(), std::max(0, frame.bottom - m_rectPage.bottom), PATCOPY);
-    }
-  };
-  auto flatStripLine = [&](CRect frame) {
-    if (!m_bFlat) return;
-    CPen pen(PS_SOLID, 1, black);
-    CPen* old = pDC->SelectObject(&pen);
-    const int y = top ? m_rectTabStrip.bottom : m_rectTabStrip.top;
-    pDC->MoveTo(frame.left + B, y);
-    pDC->LineTo(frame.right, y);
-    pDC->SelectObject(old);
-  };
+void CKitTabWnd::PaintFrame(const FramePaint& p) {
+  CDC* pDC = p.pDC;
+  const int B = p.border;
+  CRect F = p.client;
+  if (B > 0 && !m_bFlat) (p.top ? F.top : F.bottom) = p.top ? m_rectTabStrip.bottom : m_rectTabStrip.top;
   if (B > 0 && m_bFlatFrame) {
-    CRect L = F;
-    if (m_bFlat) (top ? L.top : L.bottom) = top ? m_rectTabStrip.bottom - 1 : m_rectTabStrip.top + 1;
-    F.DeflateRect(1, 1);
-    if (m_bDrawFrame && !erased && !F.IsRectEmpty()) {
-      fillBands(F, B + 1);
-      flatStripLine(F);
-    }
-    pDC->Draw3dRect(L, face, face);
-    if (GetTabsHeight() > 0) {
-      if (m_bDrawFrame) pDC->Draw3dRect(L, dark, dark);
-      if (!m_bStyle4) {
-        const int right = L.right - 1 - (m_bDrawFrame ? 0 : B);
-        CPen pen(PS_SOLID, 1, top ? highlight : black);
-        CPen* old = pDC->SelectObject(&pen);
-        const int y = top ? L.top : L.bottom - 1;
-        pDC->MoveTo(L.left, y);
-        pDC->LineTo(right, y);
-        pDC->SelectObject(old);
-      }
-    }
+    PaintFlatFrame(p, F);
   } else if (B > 0 && m_bDrawFrame) {
-    pDC->Draw3dRect(F, highlight, darkShadow);
+    pDC->Draw3dRect(F, p.highlight, p.darkShadow);
     F.DeflateRect(1, 1);
-    pDC->Draw3dRect(F, light, dark);
+    pDC->Draw3dRect(F, p.light, p.dark);
     F.DeflateRect(1, 1);
-    if (erased || F.IsRectEmpty()) {
-      F.DeflateRect(2, 2);
-    } else {
-      fillBands(F, B);
-      flatStripLine(F);
+    if (!p.erased && !F.IsRectEmpty()) {
+      FillFrameBands(p, F, B);
+      DrawFlatStripLine(p, F);
       if (B > 2) F.DeflateRect(B - 2, B - 2);
-      if (!F.IsRectEmpty()) pDC->Draw3dRect(F, darkShadow, highlight);
+      if (!F.IsRectEmpty()) pDC->Draw3dRect(F, p.darkShadow, p.highlight);
     }
   } else if (B == 0) {
-    (top ? F.top : F.bottom) = top ? m_rectTabStrip.bottom - 1 : m_rectTabStrip.top + 1;
-    pDC->FrameRect(F, m_bFlat ? blackBrush : faceBrush);
+    (p.top ? F.top : F.bottom) = p.top ? m_rectTabStrip.bottom - 1 : m_rectTabStrip.top + 1;
+    pDC->FrameRect(F, m_bFlat ? p.blackBrush : p.faceBrush);
   }
-  if (m_bTopEdge && top) {
+  if (m_bTopEdge && p.top) {
+    const CRect& C = p.client;
     pDC->MoveTo(C.left, m_rectTabStrip.bottom);
     pDC->LineTo(C.left, C.top);
     pDC->LineTo(C.right - 1, C.top);
     pDC->LineTo(C.right - 1, m_rectTabStrip.bottom);
   }
+}
 
-  CFont* oldFont = pDC->SelectObject(m_bFlat ? &m_fntTabs : &globalData.fontRegular);
-  pDC->SetBkMode(TRANSPARENT);
-  pDC->SetTextColor(globalData.clrBtnText);
-
-  if (m_rectTabStrip.Width() > 5 && m_rectTabStrip.Height() > 5) {
-    CRect clipStrip = m_rectTabStrip;
-    clipStrip.InflateRect(1, B);
-    CRgn rgn;
-    rgn.CreateRectRgnIndirect(clipStrip);
-    for (int i = m_iTabsNum - 1; i >= 0; --i) {
-      if (i == m_iActiveTab || !m_arTabs[i]->m_bVisible) continue;
-      m_iCurTab = i;
-      pDC->SelectClipRgn(&rgn);
-      if (m_bFlat) {
-        pDC->SelectObject(&penBlack);
-        DrawFlatTab(pDC, m_arTabs[i], FALSE);
-      } else {
-        DrawRaisedTab(pDC, m_arTabs[i], FALSE);
-      }
-    }
-    if (CKitTabInfo* active = Tab(m_iActiveTab); active != nullptr && active->m_bVisible) {
-      m_iCurTab = m_iActiveTab;
-      pDC->SelectClipRgn(&rgn);
-      if (m_bFlat) {
-        pDC->SelectObject(&m_brActiveTab);
-        pDC->SelectObject(&m_fntTabsBold);
-        pDC->SetTextColor(GetActiveTabTextColor());
-        pDC->SelectObject(&penBlack);
-        DrawFlatTab(pDC, active, TRUE);
-        CPen pen(PS_SOLID, 1, GetActiveTabColor());
-        CPen* old = pDC->SelectObject(&pen);
-        const int y = top ? active->m_rect.bottom : active->m_rect.top;
-        pDC->MoveTo(active->m_rect.left + 1, y);
-        pDC->LineTo(active->m_rect.right, y);
-        pDC->SelectObject(old);
-      } else {
-        if (m_bIsActiveTabBold && (!IsMDITab() || m_bActiveTabGroup)) pDC->SelectObject(&globalData.fontBold);
-        DrawRaisedTab(pDC, active, TRUE);
-      }
-    }
-    pDC->SelectClipRgn(nullptr);
-    m_iCurTab = -1;
+void CKitTabWnd::PaintFlatFrame(const FramePaint& p, CRect frame) {
+  CDC* pDC = p.pDC;
+  const int B = p.border;
+  NV_ASSERT(B > 0, "a flat frame is drawn only round a border");
+  CRect L = frame;
+  if (m_bFlat) (p.top ? L.top : L.bottom) = p.top ? m_rectTabStrip.bottom - 1 : m_rectTabStrip.top + 1;
+  frame.DeflateRect(1, 1);
+  if (m_bDrawFrame && !p.erased && !frame.IsRectEmpty()) {
+    FillFrameBands(p, frame, B + 1);
+    DrawFlatStripLine(p, frame);
   }
+  pDC->Draw3dRect(L, p.face, p.face);
+  if (GetTabsHeight() <= 0) return;
+  if (m_bDrawFrame) pDC->Draw3dRect(L, p.dark, p.dark);
+  if (m_bStyle4) return;
+  const int right = L.right - 1 - (m_bDrawFrame ? 0 : B);
+  CPen pen(PS_SOLID, 1, p.top ? p.highlight : p.black);
+  CPen* old = pDC->SelectObject(&pen);
+  const int y = p.top ? L.top : L.bottom - 1;
+  pDC->MoveTo(L.left, y);
+  pDC->LineTo(right, y);
+  pDC->SelectObject(old);
+}
 
+// The frame's bands round the page, in the selected brush, as wide as the
+// border; on the strip's side up to the page.
+void CKitTabWnd::FillFrameBands(const FramePaint& p, const CRect& frame, int width) {
+  CDC* pDC = p.pDC;
+  if (frame.IsRectEmpty()) return;
+  pDC->PatBlt(frame.left, frame.top, width, frame.Height(), PATCOPY);
+  pDC->PatBlt(frame.right - width, frame.top, width, frame.Height(), PATCOPY);
+  if (p.top) {
+    pDC->PatBlt(frame.left, frame.bottom - width, frame.Width(), width, PATCOPY);
+    pDC->PatBlt(frame.left, frame.top, frame.Width(), std::max(0, m_rectPage.top - frame.top), PATCOPY);
+  } else {
+    pDC->PatBlt(frame.left, frame.top, frame.Width(), width, PATCOPY);
+    pDC->PatBlt(frame.left, m_rectPage.bottom, frame.Width(), std::max(0, frame.bottom - m_rectPage.bottom), PATCOPY);
+  }
+}
+
+// A flat strip is parted from the page by a black line.
+void CKitTabWnd::DrawFlatStripLine(const FramePaint& p, const CRect& frame) {
+  if (!m_bFlat) return;
+  CPen pen(PS_SOLID, 1, p.black);
+  CPen* old = p.pDC->SelectObject(&pen);
+  const int y = p.top ? m_rectTabStrip.bottom : m_rectTabStrip.top;
+  p.pDC->MoveTo(frame.left + p.border, y);
+  p.pDC->LineTo(frame.right, y);
+  p.pDC->SelectObject(old);
+}
+
+// The tabs from the last to the first, the active one last over its
+// neighbours, each clipped to the strip.
+void CKitTabWnd::PaintTabs(const FramePaint& p, CPen& penBlack) {
+  CDC* pDC = p.pDC;
+  NV_ASSERT(m_iTabsNum <= m_arTabs.GetSize(), "every counted tab has its record");
+  CRect clipStrip = m_rectTabStrip;
+  clipStrip.InflateRect(1, p.border);
+  CRgn rgn;
+  rgn.CreateRectRgnIndirect(clipStrip);
+  for (int i = m_iTabsNum - 1; i >= 0; --i) {
+    if (i == m_iActiveTab || !m_arTabs[i]->m_bVisible) continue;
+    m_iCurTab = i;
+    pDC->SelectClipRgn(&rgn);
+    if (m_bFlat) {
+      pDC->SelectObject(&penBlack);
+      DrawFlatTab(pDC, m_arTabs[i], FALSE);
+    } else {
+      DrawRaisedTab(pDC, m_arTabs[i], FALSE);
+    }
+  }
+  if (CKitTabInfo* active = Tab(m_iActiveTab); active != nullptr && active->m_bVisible) {
+    m_iCurTab = m_iActiveTab;
+    pDC->SelectClipRgn(&rgn);
+    PaintActiveTab(p, penBlack, active);
+  }
+  pDC->SelectClipRgn(nullptr);
+  m_iCurTab = -1;
+}
+
+void CKitTabWnd::PaintActiveTab(const FramePaint& p, CPen& penBlack, CKitTabInfo* active) {
+  CDC* pDC = p.pDC;
+  if (!m_bFlat) {
+    if (m_bIsActiveTabBold && (!IsMDITab() || m_bActiveTabGroup)) pDC->SelectObject(&globalData.fontBold);
+    DrawRaisedTab(pDC, active, TRUE);
+    return;
+  }
+  pDC->SelectObject(&m_brActiveTab);
+  pDC->SelectObject(&m_fntTabsBold);
+  pDC->SetTextColor(GetActiveTabTextColor());
+  pDC->SelectObject(&penBlack);
+  DrawFlatTab(pDC, active, TRUE);
+  // The active flat tab opens onto the page.
+  CPen pen(PS_SOLID, 1, GetActiveTabColor());
+  CPen* old = pDC->SelectObject(&pen);
+  const int y = p.top ? active->m_rect.bottom : active->m_rect.top;
+  pDC->MoveTo(active->m_rect.left + 1, y);
+  pDC->LineTo(active->m_rect.right, y);
+  pDC->SelectObject(old);
+}
+
+void CKitTabWnd::PaintSplitterAndEdges(const FramePaint& p, CPen& penDark) {
+  CDC* pDC = p.pDC;
   if (!m_rectSplitter.IsRectEmpty()) {
-    pDC->FillRect(m_rectSplitter, faceBrush);
+    pDC->FillRect(m_rectSplitter, p.faceBrush);
     CRect s = m_rectSplitter;
-    pDC->Draw3dRect(s, darkShadow, dark);
+    pDC->Draw3dRect(s, p.darkShadow, p.dark);
     s.DeflateRect(1, 1);
-    pDC->Draw3dRect(s, highlight, dark);
+    pDC->Draw3dRect(s, p.highlight, p.dark);
   }
   if (m_bFlat && m_nScrollOffset > 0) {
     pDC->SelectObject(&penDark);
-    const int farY = top ? m_rectTabStrip.top : m_rectTabStrip.bottom;
-    const int nearY = top ? m_rectTabStrip.bottom - 2 : m_rectTabStrip.top + 2;
+    const int farY = p.top ? m_rectTabStrip.top : m_rectTabStrip.bottom;
+    const int nearY = p.top ? m_rectTabStrip.bottom - 2 : m_rectTabStrip.top + 2;
     pDC->MoveTo(m_rectTabStrip.left, farY);
     pDC->LineTo(m_rectTabStrip.left, nearY);
   }
   if (!m_rectResizeEdge.IsRectEmpty()) {
-    pDC->FillRect(m_rectResizeEdge, faceBrush);
+    pDC->FillRect(m_rectResizeEdge, p.faceBrush);
     pDC->SelectObject(&penDark);
     if (m_nResizeMode == RESIZE_VERT) {
       pDC->MoveTo(m_rectResizeEdge.left, m_rectResizeEdge.top);
@@ -1428,8 +1486,4 @@ void CKitTabWnd::PaintOn(CDC* pDC, const CRect& rectClip) {
       pDC->LineTo(m_rectResizeEdge.right, m_rectResizeEdge.top);
     }
   }
-  pDC->SelectObject(oldFont);
-  pDC->SelectObject(oldBrush);
-  pDC->SelectObject(oldPen);
-  pDC->RestoreDC(saved);
 }

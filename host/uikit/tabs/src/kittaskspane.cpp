@@ -1200,154 +1200,197 @@ BOOL CKitTasksPane::IsOnShownPage(const CKitTasksGroup* pGroup) const {
   return pGroup->m_pPage != nullptr && pGroup->m_pPage == GetPage(GetActivePage());
 }
 
+// What laying out the groups and their tasks shares: the metrics (the
+// pane's overrides, else the look's), the area inside the margins, the
+// measuring DC and the running top of the next row.
+struct CKitTasksPane::TasksLayout {
+  CDC& dc;
+  BOOL bMeasureOnly;
+  CRect rect;
+  int marginVert = 0, groupSpacing = 0, captionMin = 0, captionTop = 0;
+  int taskIndent = 0, iconGap = 0, taskSpacing = 0;
+  CSize border{0, 0};
+  int y = 0;
+};
+
 int CKitTasksPane::LayoutTasks(BOOL bMeasureOnly) {
   if (globalData.bIsRemoteSession) m_bAnimateCollapse = FALSE;
   if (GetSafeHwnd() == nullptr || m_lstGroups.IsEmpty() || m_rectTasksArea.left < 0 || m_rectTasksArea.top < 0 ||
       m_rectTasksArea.Width() <= 0 || m_rectTasksArea.Height() <= 0)
     return 0;
-  CKitVisualManager* look = CKitVisualManager::GetInstance();
-  const int marginVert = Metric(m_nMarginVert, look->GetTasksPaneVertMargin());
-  const int marginHorz = Metric(m_nMarginHorz, look->GetTasksPaneHorzMargin());
-  const int groupSpacing = Metric(m_nGroupSpacing, look->GetTasksPaneGroupVertOffset());
-  int captionMin = Metric(m_nCaptionMinHeight, look->GetTasksPaneGroupCaptionHeight());
-  int captionTop = Metric(m_nCaptionTextTop, look->GetTasksPaneGroupCaptionVertOffset());
-  const int taskIndent = Metric(m_nTaskIndent, look->GetTasksPaneTaskHorzOffset());
-  const int iconGap = Metric(m_nIconTextGap, look->GetTasksPaneIconHorzOffset());
-  const int taskSpacing = Metric(m_nTaskSpacing, look->GetTasksPaneIconVertOffset());
-  if (IsToolBoxStyle()) {
-    captionTop = std::max(captionTop, 5);
-    if (m_nCaptionMinHeight == -1) captionMin = 18;
-  }
-
-  CRect rect = m_rectTasksArea;
-  rect.DeflateRect(marginHorz, marginVert);
   CClientDC dc(this);
+  TasksLayout t{dc, bMeasureOnly, m_rectTasksArea};
+  ReadTasksMetrics(t);
   CFont* oldFont = dc.SelectObject(&m_fontBold);
   TEXTMETRIC tm{};
   dc.GetTextMetrics(&tm);
   const int rowHeight = std::max<int>(tm.tmHeight, m_sizeTaskIcon.cy);
   if (!bMeasureOnly) m_nAnimationHidden = 0;
   m_nRowHeight = rowHeight;
-  int y = rect.top - m_nScrollPos * rowHeight;
-  const CSize border = GetGroupBorder();
+  t.y = t.rect.top - m_nScrollPos * rowHeight;
+  t.border = GetGroupBorder();
   CKitTasksGroup* last = nullptr;
-
   for (POSITION pos = m_lstGroups.GetHeadPosition(); pos;) {
     auto* group = static_cast<CKitTasksGroup*>(m_lstGroups.GetNext(pos));
     if (!IsOnShownPage(group)) continue;
     last = group;
-    int caption = 0;
-    if (!group->m_strName.IsEmpty()) {
-      CFont* old = dc.SelectObject(&globalData.fontBold);
-      caption = std::max<int>(dc.GetTextExtent(group->m_strName).cy + captionTop, captionMin);
-      dc.SelectObject(old);
-    }
-    if (group->m_hIcon != nullptr && group->m_sizeIcon.cx < rect.Width() - caption && group->m_sizeIcon.cy > caption)
-      y += group->m_sizeIcon.cy - caption;
-    const CRect rectCaption(rect.left, y, rect.right, y + caption);
-    y += caption;
-    const int bodyTop = y;
-    const BOOL animated = group == m_pAnimatedGroup && !bMeasureOnly;
-    const BOOL collapsed = m_bCollapsible && group->m_bCollapsed && !group->m_strName.IsEmpty() &&
-                           !(group == m_pAnimatedGroup && m_nAnimationOffset > 0 && !bMeasureOnly);
-    if (!bMeasureOnly) group->m_rectCaption = rectCaption;
-    if (collapsed) {
-      if (!bMeasureOnly) {
-        group->m_rectTasks = CRect(rect.left, y - 1, rect.right, y - 1);
-        for (POSITION t = group->m_lstTasks.GetHeadPosition(); t;) {
-          auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(t));
-          if (task->m_hwndTask == nullptr) task->m_rect.SetRectEmpty();
-        }
-      }
-      y += groupSpacing;
-      continue;
-    }
-    BOOL gapPending = TRUE;
-    for (POSITION t = group->m_lstTasks.GetHeadPosition(); t;) {
-      auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(t));
-      if (task->m_hwndTask != nullptr) {
-        if (gapPending && task->m_bVisible) y += m_bOffsetTaskWindows ? taskSpacing : border.cy;
-        CRect r = rect;
-        r.bottom = y + (task->m_bVisible ? task->m_nWindowHeight : 0);
-        r.top = std::max<int>(m_rectTasksArea.top + 1, y);
-        const int hidden = task->m_nWindowHeight - r.Height();
-        r.bottom = std::min<int>(m_rectTasksArea.bottom, r.bottom);
-        const int inset = m_bOffsetTaskWindows ? taskIndent : border.cx;
-        r.DeflateRect(inset, 0);
-        if (!bMeasureOnly) {
-          task->m_rect = r;
-          if (IsToolBoxStyle()) ScrollTaskWindow(task->m_hwndTask, r.IsRectEmpty() ? 0 : hidden);
-        }
-        if (task->m_bVisible) {
-          y += task->m_nWindowHeight + (m_bOffsetTaskWindows ? taskSpacing : border.cy);
-          gapPending = TRUE;
-        }
-      } else if (!task->m_bVisible) {
-        if (!bMeasureOnly) task->m_rect.SetRectEmpty();
-      } else {
-        if (gapPending) y += taskSpacing;
-        const BOOL wrap = task->m_uiCommandID == 0 ? m_bWrapLabels : m_bWrapTasks;
-        CFont* old = dc.SelectObject(&globalData.fontUnderline);
-        int h = 0;
-        if (wrap) {
-          CRect measure(rect.left + taskIndent + m_sizeTaskIcon.cx + iconGap, 0, rect.right - taskIndent, 0);
-          h = dc.DrawText(task->m_strName, measure, DT_CALCRECT | DT_WORDBREAK);
-        } else {
-          h = dc.GetTextExtent(task->m_strName.IsEmpty() ? CString(" ") : task->m_strName).cy;
-        }
-        dc.SelectObject(old);
-        if (task->m_bSeparator) h = std::max(h, 10);
-        h = std::max<int>(h, m_sizeTaskIcon.cy);
-        if (!bMeasureOnly)
-          task->m_rect = CRect(rect.left + taskIndent, y, std::max(rect.left + taskIndent, rect.right - taskIndent), y + h);
-        y += h + taskSpacing;
-        gapPending = FALSE;
-      }
-      if (animated && y > bodyTop + m_nAnimationOffset) {
-        const int cut = bodyTop + std::max(m_nAnimationOffset, 0);
-        task->m_rect.bottom = std::max(task->m_rect.top, std::min<LONG>(task->m_rect.bottom, cut - 1));
-        m_nAnimationHidden += y - cut;
-        y = cut;
-      }
-    }
-    if (!bMeasureOnly) group->m_rectTasks = CRect(rect.left, bodyTop, rect.right, y);
-    y += groupSpacing;
+    LayoutGroup(t, group);
   }
   dc.SelectObject(oldFont);
-
   if (!bMeasureOnly) {
-    if (last != nullptr && last->m_bBottom && !last->m_lstTasks.IsEmpty() && m_nScrollMax == 0) {
-      BOOL anyVisible = FALSE;
-      for (POSITION t = last->m_lstTasks.GetHeadPosition(); t && !anyVisible;)
-        anyVisible = static_cast<CKitTask*>(last->m_lstTasks.GetNext(t))->m_bVisible;
-      const int d = rect.bottom - last->m_rectTasks.bottom;
-      if (anyVisible && d > 0) {
-        for (POSITION t = last->m_lstTasks.GetHeadPosition(); t;) {
-          auto* task = static_cast<CKitTask*>(last->m_lstTasks.GetNext(t));
-          if (task->m_bVisible) task->m_rect.OffsetRect(0, d);
-        }
-        last->m_rectCaption.OffsetRect(0, d);
-        last->m_rectTasks.OffsetRect(0, d);
+    if (last != nullptr && last->m_bBottom && !last->m_lstTasks.IsEmpty() && m_nScrollMax == 0)
+      MoveGroupToBottom(last, t.rect.bottom);
+    PlaceTaskWindows();
+  }
+  return t.y - t.groupSpacing + m_nScrollPos * rowHeight + t.marginVert;
+}
+
+void CKitTasksPane::ReadTasksMetrics(TasksLayout& t) const {
+  CKitVisualManager* look = CKitVisualManager::GetInstance();
+  t.marginVert = Metric(m_nMarginVert, look->GetTasksPaneVertMargin());
+  const int marginHorz = Metric(m_nMarginHorz, look->GetTasksPaneHorzMargin());
+  t.groupSpacing = Metric(m_nGroupSpacing, look->GetTasksPaneGroupVertOffset());
+  t.captionMin = Metric(m_nCaptionMinHeight, look->GetTasksPaneGroupCaptionHeight());
+  t.captionTop = Metric(m_nCaptionTextTop, look->GetTasksPaneGroupCaptionVertOffset());
+  t.taskIndent = Metric(m_nTaskIndent, look->GetTasksPaneTaskHorzOffset());
+  t.iconGap = Metric(m_nIconTextGap, look->GetTasksPaneIconHorzOffset());
+  t.taskSpacing = Metric(m_nTaskSpacing, look->GetTasksPaneIconVertOffset());
+  if (IsToolBoxStyle()) {
+    t.captionTop = std::max(t.captionTop, 5);
+    if (m_nCaptionMinHeight == -1) t.captionMin = 18;
+  }
+  t.rect.DeflateRect(marginHorz, t.marginVert);
+}
+
+// A group: its caption (below a tall icon), then its tasks unless it is
+// collapsed; the animated group is cut at the animation's offset.
+void CKitTasksPane::LayoutGroup(TasksLayout& t, CKitTasksGroup* group) {
+  const CRect& rect = t.rect;
+  int caption = 0;
+  if (!group->m_strName.IsEmpty()) {
+    CFont* old = t.dc.SelectObject(&globalData.fontBold);
+    caption = std::max<int>(t.dc.GetTextExtent(group->m_strName).cy + t.captionTop, t.captionMin);
+    t.dc.SelectObject(old);
+  }
+  if (group->m_hIcon != nullptr && group->m_sizeIcon.cx < rect.Width() - caption && group->m_sizeIcon.cy > caption)
+    t.y += group->m_sizeIcon.cy - caption;
+  const CRect rectCaption(rect.left, t.y, rect.right, t.y + caption);
+  t.y += caption;
+  const int bodyTop = t.y;
+  const BOOL animated = group == m_pAnimatedGroup && !t.bMeasureOnly;
+  const BOOL collapsed = m_bCollapsible && group->m_bCollapsed && !group->m_strName.IsEmpty() &&
+                         !(group == m_pAnimatedGroup && m_nAnimationOffset > 0 && !t.bMeasureOnly);
+  if (!t.bMeasureOnly) group->m_rectCaption = rectCaption;
+  if (collapsed) {
+    if (!t.bMeasureOnly) {
+      group->m_rectTasks = CRect(rect.left, t.y - 1, rect.right, t.y - 1);
+      for (POSITION pos = group->m_lstTasks.GetHeadPosition(); pos;) {
+        auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(pos));
+        if (task->m_hwndTask == nullptr) task->m_rect.SetRectEmpty();
       }
     }
-    for (POSITION pos = m_lstGroups.GetHeadPosition(); pos;) {
-      auto* group = static_cast<CKitTasksGroup*>(m_lstGroups.GetNext(pos));
-      if (!IsOnShownPage(group)) continue;
-      const BOOL collapsed = IsGroupCollapsedNow(group);
-      for (POSITION t = group->m_lstTasks.GetHeadPosition(); t;) {
-        auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(t));
-        if (task->m_hwndTask == nullptr || !::IsWindow(task->m_hwndTask)) continue;
-        if (collapsed || !task->m_bVisible || task->m_rect.IsRectEmpty()) {
-          ::ShowWindow(task->m_hwndTask, SW_HIDE);
-        } else {
-          ::SetWindowPos(task->m_hwndTask, nullptr, task->m_rect.left, task->m_rect.top, task->m_rect.Width(),
-                         task->m_rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
-          ::ShowWindow(task->m_hwndTask, SW_SHOWNOACTIVATE);
-        }
+    t.y += t.groupSpacing;
+    return;
+  }
+  BOOL gapPending = TRUE;
+  for (POSITION pos = group->m_lstTasks.GetHeadPosition(); pos;) {
+    auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(pos));
+    if (task->m_hwndTask != nullptr) {
+      LayoutTaskWindow(t, task, gapPending);
+    } else if (!task->m_bVisible) {
+      if (!t.bMeasureOnly) task->m_rect.SetRectEmpty();
+    } else {
+      LayoutTaskLabel(t, task, gapPending);
+    }
+    if (animated && t.y > bodyTop + m_nAnimationOffset) {
+      const int cut = bodyTop + std::max(m_nAnimationOffset, 0);
+      task->m_rect.bottom = std::max(task->m_rect.top, std::min<LONG>(task->m_rect.bottom, cut - 1));
+      m_nAnimationHidden += t.y - cut;
+      t.y = cut;
+    }
+  }
+  if (!t.bMeasureOnly) group->m_rectTasks = CRect(rect.left, bodyTop, rect.right, t.y);
+  t.y += t.groupSpacing;
+}
+
+// A task that is a window: as high as it asks, clipped to the tasks area.
+void CKitTasksPane::LayoutTaskWindow(TasksLayout& t, CKitTask* task, BOOL& gapPending) {
+  NV_ASSERT(task->m_hwndTask != nullptr, "only a window task is laid out as one");
+  if (gapPending && task->m_bVisible) t.y += m_bOffsetTaskWindows ? t.taskSpacing : t.border.cy;
+  CRect r = t.rect;
+  r.bottom = t.y + (task->m_bVisible ? task->m_nWindowHeight : 0);
+  r.top = std::max<int>(m_rectTasksArea.top + 1, t.y);
+  const int hidden = task->m_nWindowHeight - r.Height();
+  r.bottom = std::min<int>(m_rectTasksArea.bottom, r.bottom);
+  const int inset = m_bOffsetTaskWindows ? t.taskIndent : t.border.cx;
+  r.DeflateRect(inset, 0);
+  if (!t.bMeasureOnly) {
+    task->m_rect = r;
+    if (IsToolBoxStyle()) ScrollTaskWindow(task->m_hwndTask, r.IsRectEmpty() ? 0 : hidden);
+  }
+  if (task->m_bVisible) {
+    t.y += task->m_nWindowHeight + (m_bOffsetTaskWindows ? t.taskSpacing : t.border.cy);
+    gapPending = TRUE;
+  }
+}
+
+// A shown task that is a label: as high as its text (wrapped where the
+// pane wraps it) and at least its icon.
+void CKitTasksPane::LayoutTaskLabel(TasksLayout& t, CKitTask* task, BOOL& gapPending) {
+  const CRect& rect = t.rect;
+  if (gapPending) t.y += t.taskSpacing;
+  const BOOL wrap = task->m_uiCommandID == 0 ? m_bWrapLabels : m_bWrapTasks;
+  CFont* old = t.dc.SelectObject(&globalData.fontUnderline);
+  int h = 0;
+  if (wrap) {
+    CRect measure(rect.left + t.taskIndent + m_sizeTaskIcon.cx + t.iconGap, 0, rect.right - t.taskIndent, 0);
+    h = t.dc.DrawText(task->m_strName, measure, DT_CALCRECT | DT_WORDBREAK);
+  } else {
+    h = t.dc.GetTextExtent(task->m_strName.IsEmpty() ? CString(" ") : task->m_strName).cy;
+  }
+  t.dc.SelectObject(old);
+  if (task->m_bSeparator) h = std::max(h, 10);
+  h = std::max<int>(h, m_sizeTaskIcon.cy);
+  if (!t.bMeasureOnly)
+    task->m_rect = CRect(rect.left + t.taskIndent, t.y, std::max(rect.left + t.taskIndent, rect.right - t.taskIndent),
+                         t.y + h);
+  t.y += h + t.taskSpacing;
+  gapPending = FALSE;
+}
+
+// A bottom group with a shown task sits at the bottom of the area.
+void CKitTasksPane::MoveGroupToBottom(CKitTasksGroup* group, int nBottom) {
+  BOOL anyVisible = FALSE;
+  for (POSITION pos = group->m_lstTasks.GetHeadPosition(); pos && !anyVisible;)
+    anyVisible = static_cast<CKitTask*>(group->m_lstTasks.GetNext(pos))->m_bVisible;
+  const int d = nBottom - group->m_rectTasks.bottom;
+  if (!anyVisible || d <= 0) return;
+  for (POSITION pos = group->m_lstTasks.GetHeadPosition(); pos;) {
+    auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(pos));
+    if (task->m_bVisible) task->m_rect.OffsetRect(0, d);
+  }
+  group->m_rectCaption.OffsetRect(0, d);
+  group->m_rectTasks.OffsetRect(0, d);
+}
+
+// The task windows of the page shown go where the layout put them, or hide.
+void CKitTasksPane::PlaceTaskWindows() {
+  for (POSITION pos = m_lstGroups.GetHeadPosition(); pos;) {
+    auto* group = static_cast<CKitTasksGroup*>(m_lstGroups.GetNext(pos));
+    if (!IsOnShownPage(group)) continue;
+    const BOOL collapsed = IsGroupCollapsedNow(group);
+    for (POSITION t = group->m_lstTasks.GetHeadPosition(); t;) {
+      auto* task = static_cast<CKitTask*>(group->m_lstTasks.GetNext(t));
+      if (task->m_hwndTask == nullptr || !::IsWindow(task->m_hwndTask)) continue;
+      if (collapsed || !task->m_bVisible || task->m_rect.IsRectEmpty()) {
+        ::ShowWindow(task->m_hwndTask, SW_HIDE);
+      } else {
+        ::SetWindowPos(task->m_hwndTask, nullptr, task->m_rect.left, task->m_rect.top, task->m_rect.Width(),
+                       task->m_rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+        ::ShowWindow(task->m_hwndTask, SW_SHOWNOACTIVATE);
       }
     }
   }
-  return y - groupSpacing + m_nScrollPos * rowHeight + marginVert;
 }
 
 // ---------------------------------------------------------------- painting
@@ -1748,146 +1791,168 @@ CScrollBar* CKitTasksPane::GetScrollBarCtrl(int nBar) const {
 
 LRESULT CKitTasksPane::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE: {
+    case WM_CREATE:
       if (CKitDockingControlBar::WindowProc(message, wParam, lParam) == -1) return -1;
       return OnCreateMessage(reinterpret_cast<LPCREATESTRUCT>(lParam));
-    }
     case WM_DESTROY:
       RemoveAllGroups();
       break;
-    case WM_SIZE: {
-      const LRESULT result = CKitDockingControlBar::WindowProc(message, wParam, lParam);
-      RepositionControls();
-      LayoutTasks();
-      Repaint();
-      return result;
-    }
+    case WM_SIZE: return OnSizeMessage(wParam, lParam);
     case WM_SETTINGCHANGE:
       Default();
       RepositionControls();
       LayoutTasks();
       return 0;
     case WM_SETFONT:
-      m_hFont = reinterpret_cast<HFONT>(wParam);
-      CreateFonts();
-      RepositionControls();
-      LayoutTasks();
+      OnSetFontMessage(reinterpret_cast<HFONT>(wParam));
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(m_hFont != nullptr ? m_hFont : ::GetStockObject(DEFAULT_GUI_FONT));
-    case WM_ERASEBKGND:
-      return TRUE;
-    case WM_PAINT: {
+    case WM_ERASEBKGND: return TRUE;
+    case WM_PAINT:
       // The docking bar paints its caption in the non-client pass.
       OnPaintMessage();
       return 0;
-    }
     case WM_NCPAINT:
       // A button shown or hidden here takes its tip along.
       UpdateNavigationButtons(this);
       UpdateTooltipRects();
       break;
     case WM_TIMER:
-      if (wParam == TIMER_ANIMATION) {
-        OnAnimationStep();
-        return 0;
-      }
-      if (wParam == TIMER_SCROLL) {
-        OnScrollTimer();
-        return 0;
-      }
+      if (OnTimerMessage(wParam)) return 0;
       break;
-    case WM_MOUSEMOVE: {
-      const LRESULT result = CKitDockingControlBar::WindowProc(message, wParam, lParam);
-      OnMouseMoveMessage(static_cast<UINT>(wParam), CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
-      return result;
-    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CANCELMODE: return OnMouseMessageAfterBar(message, wParam, lParam);
     case WM_LBUTTONDBLCLK:
-    case WM_LBUTTONDOWN: {
-      const CPoint point(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
-      // A quick second click on a task or a group caption is a click of its
-      // own, not a double click that would float the pane.
-      if (message == WM_LBUTTONDBLCLK && TaskFromPoint(point) == nullptr && GroupCaptionFromPoint(point) == nullptr)
-        break;
-      m_pPressedCaption = GroupCaptionFromPoint(point);
-      m_pPressedTask = TaskFromPoint(point);
-      CRect client;
-      GetClientRect(client);
-      if (client.PtInRect(point) && !m_rectNavToolbar.PtInRect(point)) {
-        if (IsToolBoxStyle()) SetFocus();
-        return 0;
-      }
+    case WM_LBUTTONDOWN:
+      if (OnButtonDownMessage(message, CPoint(lParam))) return 0;
       break;
-    }
-    case WM_LBUTTONUP: {
-      const LRESULT result = CKitDockingControlBar::WindowProc(message, wParam, lParam);
-      OnLButtonUpMessage(static_cast<UINT>(wParam), CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
-      return result;
-    }
-    case WM_CANCELMODE: {
-      const LRESULT result = CKitDockingControlBar::WindowProc(message, wParam, lParam);
-      OnCancelModeMessage();
-      return result;
-    }
     case WM_SETCURSOR:
       if (OnSetCursorMessage()) return TRUE;
       break;
     case WM_VSCROLL:
       if (LOWORD(wParam) <= 7) DoVScroll(LOWORD(wParam), HIWORD(wParam));
       return 0;
-    case WM_MOUSEWHEEL: {
-      if (CKitPopupMenu::GetActiveMenu() != nullptr) return TRUE;
-      const int delta = static_cast<short>(HIWORD(wParam));
-      if (m_nScrollMax > 0) {
-        const int steps = (std::abs(delta) + 119) / 120;
-        for (int i = 0; i < steps; ++i) {
-          DoVScroll(delta <= 0 ? SB_LINEDOWN : SB_LINEUP, 0);
-          RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-        }
-      }
+    case WM_MOUSEWHEEL:
+      if (OnMouseWheelMessage(wParam)) return TRUE;
       break;
-    }
     case WM_COMMAND:
-      if (lParam == 0 || reinterpret_cast<HWND>(lParam) == m_wndNavToolbar.GetSafeHwnd()) {
-        switch (LOWORD(wParam)) {
-          case IDOK: OnOkCommand(); return 0;
-          case IDCANCEL: OnCancelCommand(); return 0;
-          case ID_BACK:
-          case ID_FORWARD:
-            OnHistoryCommand(LOWORD(wParam) == ID_BACK);
-            return 0;
-          case ID_HOME: GoHome(); return 0;
-          case ID_CLOSE: OnPressCloseButton(); return 0;
-          case ID_OTHER_PAGES: {
-            const int page = CKitPopupMenuBar::GetLastCommandIndex();
-            if (page >= 0 && page < GetPageCount()) SetActivePage(page);
-            return 0;
-          }
-          default: break;
-        }
-      }
+      if (OnPaneCommand(wParam, lParam)) return 0;
       break;
     case WM_SETTEXT: {
       const LRESULT result = CKitDockingControlBar::WindowProc(message, wParam, lParam);
       if (lParam != 0) m_strCaption = reinterpret_cast<LPCTSTR>(lParam);
       return result;
     }
-    case WM_GETOBJECT: {
-      // Only the client object, and only once a task was clicked.
-      if (static_cast<LONG>(lParam) != OBJID_CLIENT || !globalData.IsAccessibilitySupport() || !m_pAccTask ||
-          m_pAccTask->nTaskIndex == -1 || m_pAccTask->nGroupIndex == -1)
-        return 0;
-      CFrameWnd* frame = KitGetTopLevelFrame(this);
-      if (frame == nullptr) return 0;
-      AccRequest request{GetSafeHwnd(), wParam, lParam, 2, m_pAccTask.get()};
-      static const UINT getObject = ::RegisterWindowMessage("KITM_GETOBGECT");
-      frame->SendMessage(getObject, reinterpret_cast<WPARAM>(&request), 0);
-      return globalData.GetAccObjectResult(&request, m_nAccChildId);
-    }
+    case WM_GETOBJECT: return OnGetObjectMessage(wParam, lParam);
     default:
       break;
   }
   return CKitDockingControlBar::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CKitTasksPane::OnSizeMessage(WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CKitDockingControlBar::WindowProc(WM_SIZE, wParam, lParam);
+  RepositionControls();
+  LayoutTasks();
+  Repaint();
+  return result;
+}
+
+void CKitTasksPane::OnSetFontMessage(HFONT hFont) {
+  m_hFont = hFont;
+  CreateFonts();
+  RepositionControls();
+  LayoutTasks();
+}
+
+BOOL CKitTasksPane::OnTimerMessage(WPARAM nIDEvent) {
+  if (nIDEvent == TIMER_ANIMATION) {
+    OnAnimationStep();
+    return TRUE;
+  }
+  if (nIDEvent == TIMER_SCROLL) {
+    OnScrollTimer();
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// The docking bar sees the mouse first (a caption drag, its buttons); then
+// the tasks follow it.
+LRESULT CKitTasksPane::OnMouseMessageAfterBar(UINT message, WPARAM wParam, LPARAM lParam) {
+  NV_ASSERT(message == WM_MOUSEMOVE || message == WM_LBUTTONUP || message == WM_CANCELMODE,
+            "only the mouse messages the bar sees first come here");
+  const LRESULT result = CKitDockingControlBar::WindowProc(message, wParam, lParam);
+  if (message == WM_MOUSEMOVE)
+    OnMouseMoveMessage(static_cast<UINT>(wParam), CPoint(lParam));
+  else if (message == WM_LBUTTONUP)
+    OnLButtonUpMessage(static_cast<UINT>(wParam), CPoint(lParam));
+  else
+    OnCancelModeMessage();
+  return result;
+}
+
+BOOL CKitTasksPane::OnButtonDownMessage(UINT message, CPoint point) {
+  // A quick second click on a task or a group caption is a click of its
+  // own, not a double click that would float the pane.
+  if (message == WM_LBUTTONDBLCLK && TaskFromPoint(point) == nullptr && GroupCaptionFromPoint(point) == nullptr)
+    return FALSE;
+  m_pPressedCaption = GroupCaptionFromPoint(point);
+  m_pPressedTask = TaskFromPoint(point);
+  CRect client;
+  GetClientRect(client);
+  if (!client.PtInRect(point) || m_rectNavToolbar.PtInRect(point)) return FALSE;
+  if (IsToolBoxStyle()) SetFocus();
+  return TRUE;
+}
+
+BOOL CKitTasksPane::OnMouseWheelMessage(WPARAM wParam) {
+  if (CKitPopupMenu::GetActiveMenu() != nullptr) return TRUE;
+  const int delta = static_cast<short>(HIWORD(wParam));
+  if (m_nScrollMax > 0) {
+    const int steps = (std::abs(delta) + 119) / 120;
+    for (int i = 0; i < steps; ++i) {
+      DoVScroll(delta <= 0 ? SB_LINEDOWN : SB_LINEUP, 0);
+      RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+  }
+  return FALSE;
+}
+
+// The pane's own commands and its navigation toolbar's.
+BOOL CKitTasksPane::OnPaneCommand(WPARAM wParam, LPARAM lParam) {
+  if (lParam != 0 && reinterpret_cast<HWND>(lParam) != m_wndNavToolbar.GetSafeHwnd()) return FALSE;
+  switch (LOWORD(wParam)) {
+    case IDOK: OnOkCommand(); return TRUE;
+    case IDCANCEL: OnCancelCommand(); return TRUE;
+    case ID_BACK:
+    case ID_FORWARD:
+      OnHistoryCommand(LOWORD(wParam) == ID_BACK);
+      return TRUE;
+    case ID_HOME: GoHome(); return TRUE;
+    case ID_CLOSE: OnPressCloseButton(); return TRUE;
+    case ID_OTHER_PAGES: {
+      const int page = CKitPopupMenuBar::GetLastCommandIndex();
+      if (page >= 0 && page < GetPageCount()) SetActivePage(page);
+      return TRUE;
+    }
+    default: return FALSE;
+  }
+}
+
+LRESULT CKitTasksPane::OnGetObjectMessage(WPARAM wParam, LPARAM lParam) {
+  // Only the client object, and only once a task was clicked.
+  if (static_cast<LONG>(lParam) != OBJID_CLIENT || !globalData.IsAccessibilitySupport() || !m_pAccTask ||
+      m_pAccTask->nTaskIndex == -1 || m_pAccTask->nGroupIndex == -1)
+    return 0;
+  CFrameWnd* frame = KitGetTopLevelFrame(this);
+  if (frame == nullptr) return 0;
+  AccRequest request{GetSafeHwnd(), wParam, lParam, 2, m_pAccTask.get()};
+  static const UINT getObject = ::RegisterWindowMessage("KITM_GETOBGECT");
+  frame->SendMessage(getObject, reinterpret_cast<WPARAM>(&request), 0);
+  return globalData.GetAccObjectResult(&request, m_nAccChildId);
 }
 
 // ---------------------------------------------------------------- state

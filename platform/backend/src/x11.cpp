@@ -16,6 +16,7 @@
 // the X socket and an eventfd: a round trip made outside Dispatch (Sync, a
 // property read) can leave events in Xlib's buffer where the socket no longer
 // shows them, and then the eventfd is poked.
+#include <win/assert.h>
 #include <win/clipboard.h>
 #include <win/clock.h>
 #include <win/display.h>
@@ -247,7 +248,25 @@ class X11Backend : public Backend {
 
  private:
   X11Backend() = default;
+  // Connects to the display named by the environment and makes what the
+  // backend draws and listens with; false when the display cannot serve.
+  // Before the backend is shared: its steps take no lock. In order:
   bool Open();
+  // - the connection, the screen and its pixel format (false: no display,
+  //   or one with a palette);
+  bool ConnectDisplay();
+  // - the atoms the backend names;
+  void InternAtoms();
+  // - whether a window manager runs, and the work area it leaves;
+  void ReadDesktop();
+  // - key repeat as the window manager counts it, the Num Lock modifier;
+  void ReadKeyboard();
+  // - the graphics contexts, and the desktop surface;
+  bool MakeDrawing();
+  // - the descriptors the dispatcher sleeps on;
+  bool WatchConnection();
+  // - the suite's clipboard meets the display's, handed over at exit.
+  void JoinClipboards();
   void Nudge() {
     uint64_t one = 1;
     ssize_t n = write(evfd_, &one, sizeof one);
@@ -256,7 +275,29 @@ class X11Backend : public Backend {
   Cursor CursorFor(HCURSOR h);
   Cursor MakeIconCursorLocked(const ICONINFO& ii, const std::vector<uint32_t>& color, const std::vector<uint32_t>& mask,
                               int w, int h);
+  // The actions an event of the server makes (none for most), added to
+  // `out`, with the state of the surfaces it changes. Its steps, one per
+  // kind of event:
   void Translate(XEvent& ev, std::vector<Action>& out);
+  // - the pointer moved (a run of moves keeps only the latest position);
+  void AddMove(int x, int y, unsigned long time, std::vector<Action>& out);
+  // - a button went down or up, or a wheel turned a notch;
+  void AddButton(const XButtonEvent& be, bool down, std::vector<Action>& out);
+  // - a key went down or up;
+  void AddKey(XKeyEvent& ke, bool down, std::vector<Action>& out);
+  // - part of a surface was uncovered (one rectangle a surface per batch);
+  void AddExpose(X11Surface* s, const XExposeEvent& ee, std::vector<Action>& out);
+  // - the desktop's window manager moved or sized a managed surface;
+  void ConfiguredLocked(X11Surface* s, const XConfigureEvent& ce, std::vector<Action>& out);
+  // - a surface was shown;
+  void MappedLocked(X11Surface* s);
+  // - a surface got or lost the keyboard;
+  void FocusChangedLocked(X11Surface* s, const XFocusChangeEvent& fe, bool in, std::vector<Action>& out);
+  // - the window manager asks a surface to close, or pings;
+  void ClientMessageLocked(X11Surface* s, const XEvent& ev, std::vector<Action>& out);
+  // - a property changed: a driver's input check, the desktop's work area.
+  void PropertyChangedLocked(const XPropertyEvent& pe, std::vector<Action>& out);
+  void InputCheckLocked(X11Surface* s, std::vector<Action>& out);
   void Deliver(const Action& a, EventSink& sink);
   X11Surface* FindLocked(XWindow w) {
     auto it = byWindow_.find(w);
@@ -414,6 +455,17 @@ std::unique_ptr<Backend> X11Backend::Create() {
 }
 
 bool X11Backend::Open() {
+  if (!ConnectDisplay()) return false;
+  InternAtoms();
+  ReadDesktop();
+  ReadKeyboard();
+  if (!MakeDrawing()) return false;
+  if (!WatchConnection()) return false;
+  JoinClipboards();
+  return true;
+}
+
+bool X11Backend::ConnectDisplay() {
   dpy_ = XOpenDisplay(nullptr);
   if (!dpy_) return false;
   XSetErrorHandler(&IgnoreXError);
@@ -435,7 +487,11 @@ bool X11Backend::Open() {
   MaskShape(visual_->blue_mask, &bShift_, &bBits_);
   direct_ = (depth_ == 24 || depth_ == 32) && visual_->red_mask == 0xFF0000 && visual_->green_mask == 0xFF00 &&
             visual_->blue_mask == 0xFF;
+  return true;
+}
 
+void X11Backend::InternAtoms() {
+  NV_ASSERT(dpy_ != nullptr, "the display is open");
   const char* names[] = {"WM_PROTOCOLS",
                          "WM_DELETE_WINDOW",
                          "_NET_WM_PING",
@@ -473,6 +529,7 @@ bool X11Backend::Open() {
                          "_NET_WM_STATE",
                          "_NET_WM_STATE_SKIP_TASKBAR",
                          "_NET_WM_STATE_SKIP_PAGER"};
+  static_assert(sizeof(Atoms) == sizeof names / sizeof names[0] * sizeof(Atom), "a name for every atom");
   Atom atoms[std::size(names)];
   XInternAtoms(dpy_, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
   a_ = Atoms{atoms[0],  atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],  atoms[7],  atoms[8],
@@ -480,23 +537,27 @@ bool X11Backend::Open() {
              atoms[18], atoms[19], atoms[20], atoms[21], atoms[22], atoms[23], atoms[24], atoms[25], atoms[26],
              atoms[27], atoms[28], atoms[29], atoms[30], atoms[31], atoms[32], atoms[33], atoms[34], atoms[35],
              atoms[36]};
+}
 
+void X11Backend::ReadDesktop() {
+  NV_ASSERT(dpy_ != nullptr && a_.supportingWm != 0, "the display is open and its atoms known");
   // A desktop window manager announces itself on the root window.
-  {
-    Atom type;
-    int format;
-    unsigned long n = 0, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy_, root_, a_.supportingWm, 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data) ==
-            Success &&
-        data) {
-      wmPresent_ = n == 1 && format == 32;
-      XFree(data);
-    }
+  Atom type;
+  int format;
+  unsigned long n = 0, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy_, root_, a_.supportingWm, 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data) ==
+          Success &&
+      data) {
+    wmPresent_ = n == 1 && format == 32;
+    XFree(data);
   }
   workAreaKnown_ = ReadWorkAreaLocked(&workArea_);
   XSelectInput(dpy_, root_, PropertyChangeMask);
+}
 
+void X11Backend::ReadKeyboard() {
+  NV_ASSERT(dpy_ != nullptr, "the display is open");
   // Key repeat as presses without releases in between, as the window manager counts them.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(dpy_, True, &supported);
@@ -507,7 +568,10 @@ bool X11Backend::Open() {
         if (map->modifiermap[mod * map->max_keypermod + k] == numLock) numLockMask_ = 1u << mod;
     XFreeModifiermap(map);
   }
+}
 
+bool X11Backend::MakeDrawing() {
+  NV_ASSERT(dpy_ != nullptr && screenW_ > 0 && screenH_ > 0, "the display is open and its size known");
   gc_ = XCreateGC(dpy_, root_, 0, nullptr);
   XGCValues v{};
   v.function = GXxor;
@@ -519,7 +583,11 @@ bool X11Backend::Open() {
   if (!desk_.bitmap) return false;
   deskShown_.assign(static_cast<size_t>(desk_.w) * desk_.h, 0);
   NvGdiSetDesktopSurface(desk_.bitmap);
+  return true;
+}
 
+bool X11Backend::WatchConnection() {
+  NV_ASSERT(dpy_ != nullptr, "the display is open");
   epfd_ = epoll_create1(EPOLL_CLOEXEC);
   evfd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   int xfd = ConnectionNumber(dpy_);
@@ -531,6 +599,11 @@ bool X11Backend::Open() {
   epoll_ctl(epfd_, EPOLL_CTL_ADD, xfd, &e);
   e.data.fd = evfd_;
   epoll_ctl(epfd_, EPOLL_CTL_ADD, evfd_, &e);
+  return true;
+}
+
+void X11Backend::JoinClipboards() {
+  NV_ASSERT(dpy_ != nullptr, "the display is open");
   OpenClipboardLocked();
   XFlush(dpy_);
   // The suite's clipboard meets the display's from now on.
@@ -550,7 +623,6 @@ bool X11Backend::Open() {
                               }),
                               true);
   (void)atExit;
-  return true;
 }
 
 X11Backend::~X11Backend() {
@@ -1197,217 +1269,238 @@ RECT X11Backend::RootRectLocked(X11Surface* s, const XConfigureEvent& ce) {
   return RECT{x, y, x + ce.width, y + ce.height};
 }
 
-void X11Backend::Translate(XEvent& ev, std::vector<Action>& out) {
-  auto hwndOf = [&](XWindow w) -> X11Surface* { return FindLocked(w); };
-  auto move = [&](int x, int y, unsigned long time) {
-    POINT p{x, y};
-    if (!out.empty() && out.back().kind == Action::kMove) {
-      out.back().pt = p;  // only the latest position of a run of moves matters
-      out.back().serverTime = time;
-    } else {
-      Action a{Action::kMove};
-      a.pt = p;
-      a.serverTime = time;
+void X11Backend::AddMove(int x, int y, unsigned long time, std::vector<Action>& out) {
+  POINT p{x, y};
+  if (!out.empty() && out.back().kind == Action::kMove) {
+    out.back().pt = p;  // only the latest position of a run of moves matters
+    out.back().serverTime = time;
+  } else {
+    Action a{Action::kMove};
+    a.pt = p;
+    a.serverTime = time;
+    out.push_back(a);
+  }
+  lastPointer_ = p;
+}
+
+void X11Backend::AddButton(const XButtonEvent& be, bool down, std::vector<Action>& out) {
+  POINT p{be.x_root, be.y_root};
+  if (p.x != lastPointer_.x || p.y != lastPointer_.y) AddMove(p.x, p.y, be.time, out);
+  Action a{Action::kButton};
+  a.pt = p;
+  a.flag = down;
+  a.serverTime = be.time;
+  switch (be.button) {
+    case Button1: a.value = 0; break;
+    case Button2: a.value = 2; break;
+    case Button3: a.value = 1; break;
+    case Button4:
+    case Button5:
+    case 6:
+    case 7:
+      // Wheel notches come as presses of buttons 4 to 7.
+      if (!down) return;
+      a.kind = Action::kWheel;
+      a.value = (be.button == Button4 || be.button == 7) ? WHEEL_DELTA : -WHEEL_DELTA;
+      a.flag = be.button >= 6;
+      break;
+    default: return;
+  }
+  out.push_back(a);
+}
+
+void X11Backend::AddKey(XKeyEvent& ke, bool down, std::vector<Action>& out) {
+  Action a{Action::kKey};
+  a.flag = down;
+  a.keycode = ke.keycode;
+  a.keysym = XLookupKeysym(&ke, 0);
+  if (x11::IsKeypadSym(a.keysym) && (ke.state & numLockMask_)) {
+    KeySym alt = XLookupKeysym(&ke, 1);
+    if (alt != NoSymbol) a.keysym = alt;
+  }
+  out.push_back(a);
+}
+
+void X11Backend::AddExpose(X11Surface* s, const XExposeEvent& ee, std::vector<Action>& out) {
+  NV_ASSERT(s != nullptr, "the caller found the exposed surface");
+  RECT r{ee.x, ee.y, ee.x + ee.width, ee.y + ee.height};
+  for (Action& a : out)
+    if (a.kind == Action::kExpose && a.hwnd == s->hwnd) {
+      UnionRect(&a.rect, &a.rect, &r);
+      return;
+    }
+  Action a{Action::kExpose};
+  a.hwnd = s->hwnd;
+  a.rect = r;
+  out.push_back(a);
+}
+
+void X11Backend::ConfiguredLocked(X11Surface* s, const XConfigureEvent& ce, std::vector<Action>& out) {
+  NV_ASSERT(s != nullptr && !s->overrideRedirect, "only managed windows follow the window manager's moves");
+  RECT r = RootRectLocked(s, ce);
+  auto it = std::find_if(s->requested.begin(), s->requested.end(), [&](const RECT& q) { return EqualRect(&q, &r); });
+  if (it != s->requested.end()) {
+    // The answer to what we asked (and the older answers before it).
+    s->requested.erase(s->requested.begin(), it + 1);
+    return;
+  }
+  if (EqualRect(&r, &s->rect)) return;
+  // The desktop's window manager moved or sized the window: the surface
+  // follows at once, the window manager of the platform when it runs.
+  s->requested.clear();
+  if (Width(r) != Width(s->rect) || Height(r) != Height(s->rect)) {
+    Dib d = Resized(s->dib, Width(r), Height(r));
+    if (d.bitmap != s->dib.bitmap) {
+      DeleteObject(s->dib.bitmap);
+      s->dib = d;
+    }
+  }
+  s->rect = r;
+  for (Action& a : out)
+    if (a.kind == Action::kConfigured && a.hwnd == s->hwnd) {
+      a.rect = r;
+      return;
+    }
+  Action a{Action::kConfigured};
+  a.hwnd = s->hwnd;
+  a.rect = r;
+  out.push_back(a);
+}
+
+void X11Backend::MappedLocked(X11Surface* s) {
+  NV_ASSERT(s != nullptr, "the caller found the shown surface");
+  s->mapped = true;
+  if (s->pendingFocus) FocusLocked(s);
+  RestackUnderLocked(s);
+  // Owned windows shown before their owner (floating panes of a layout being
+  // restored) were taken by the window manager as windows of their own: told
+  // their owner again, they go with it.
+  if (wmPresent_ && !s->overrideRedirect)
+    for (auto& [w, o] : byWindow_)
+      if (o->transientFor == s->win && !o->overrideRedirect && o->mapped) XSetTransientForHint(dpy_, o->win, s->win);
+}
+
+void X11Backend::FocusChangedLocked(X11Surface* s, const XFocusChangeEvent& fe, bool in, std::vector<Action>& out) {
+  NV_ASSERT(s != nullptr, "the caller found the surface of the change");
+  if (fe.mode == NotifyGrab || fe.mode == NotifyUngrab) return;
+  if (fe.detail == NotifyPointer || fe.detail == NotifyInferior) return;
+  // Reports the server made before our last focus request tell of a focus
+  // that the request has replaced; the changes it makes are reported after
+  // it. A window that gave the keyboard to a popup and took it back at once
+  // must not lose its activation to the late report of the first change.
+  if (focusSerial_ != 0 && static_cast<long>(fe.serial - focusSerial_) < 0) return;
+  if (s->focused == in) return;
+  s->focused = in;
+  // Given the keyboard, a managed window has been raised as well.
+  if (in) RestackUnderLocked(s);
+  Action a{Action::kFocus};
+  a.hwnd = s->hwnd;
+  a.flag = in;
+  out.push_back(a);
+}
+
+void X11Backend::ClientMessageLocked(X11Surface* s, const XEvent& ev, std::vector<Action>& out) {
+  NV_ASSERT(s != nullptr && ev.type == ClientMessage, "a message to one of our windows");
+  if (ev.xclient.message_type != a_.protocols || ev.xclient.format != 32) return;
+  Atom what = static_cast<Atom>(ev.xclient.data.l[0]);
+  if (what == a_.deleteWindow) {
+    Action a{Action::kClose};
+    a.hwnd = s->hwnd;
+    out.push_back(a);
+  } else if (what == a_.ping) {
+    // The desktop's window manager checks that we are alive.
+    XEvent reply = ev;
+    reply.xclient.window = root_;
+    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
+  }
+}
+
+void X11Backend::InputCheckLocked(X11Surface* s, std::vector<Action>& out) {
+  NV_ASSERT(s != nullptr && s->win != 0, "the check was set on one of our windows");
+  Atom type;
+  int format;
+  unsigned long n = 0, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy_, s->win, a_.inputCheck, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) !=
+          Success ||
+      !data)
+    return;
+  Action a{Action::kInputCheck};
+  a.hwnd = s->hwnd;
+  const bool token = n == 1 && format == 32;
+  if (token) a.keysym = static_cast<uint32_t>(*reinterpret_cast<long*>(data));
+  XFree(data);
+  if (token) out.push_back(a);
+}
+
+void X11Backend::PropertyChangedLocked(const XPropertyEvent& pe, std::vector<Action>& out) {
+  if (pe.atom == a_.inputCheck && pe.state == PropertyNewValue) {
+    // A driver of the program (a test) asks to be told once the input it
+    // sent before this has been handled: the check travels behind that
+    // input, to the thread of the window it was set on.
+    if (X11Surface* s = FindLocked(pe.window)) InputCheckLocked(s, out);
+    return;
+  }
+  if (pe.window == root_ && pe.atom == a_.workArea) {
+    RECT w;
+    if (ReadWorkAreaLocked(&w) && !EqualRect(&w, &workArea_)) {
+      workArea_ = w;
+      workAreaKnown_ = true;
+      Action a{Action::kWorkArea};
+      a.rect = w;
       out.push_back(a);
     }
-    lastPointer_ = p;
-  };
+  }
+}
+
+void X11Backend::Translate(XEvent& ev, std::vector<Action>& out) {
   if (ClipboardEventLocked(ev, &out)) return;
   switch (ev.type) {
     case MotionNotify:
-      if (hwndOf(ev.xmotion.window)) move(ev.xmotion.x_root, ev.xmotion.y_root, ev.xmotion.time);
+      if (FindLocked(ev.xmotion.window)) AddMove(ev.xmotion.x_root, ev.xmotion.y_root, ev.xmotion.time, out);
       break;
     case EnterNotify:
     case LeaveNotify:
-      if (hwndOf(ev.xcrossing.window) && ev.xcrossing.detail != NotifyInferior)
-        move(ev.xcrossing.x_root, ev.xcrossing.y_root, ev.xcrossing.time);
+      if (FindLocked(ev.xcrossing.window) && ev.xcrossing.detail != NotifyInferior)
+        AddMove(ev.xcrossing.x_root, ev.xcrossing.y_root, ev.xcrossing.time, out);
       break;
     case ButtonPress:
-    case ButtonRelease: {
-      if (!hwndOf(ev.xbutton.window)) break;
-      const bool down = ev.type == ButtonPress;
-      POINT p{ev.xbutton.x_root, ev.xbutton.y_root};
-      if (p.x != lastPointer_.x || p.y != lastPointer_.y) move(p.x, p.y, ev.xbutton.time);
-      Action a{Action::kButton};
-      a.pt = p;
-      a.flag = down;
-      a.serverTime = ev.xbutton.time;
-      switch (ev.xbutton.button) {
-        case Button1: a.value = 0; break;
-        case Button2: a.value = 2; break;
-        case Button3: a.value = 1; break;
-        case Button4:
-        case Button5:
-        case 6:
-        case 7:
-          // Wheel notches come as presses of buttons 4 to 7.
-          if (!down) return;
-          a.kind = Action::kWheel;
-          a.value = (ev.xbutton.button == Button4 || ev.xbutton.button == 7) ? WHEEL_DELTA : -WHEEL_DELTA;
-          a.flag = ev.xbutton.button >= 6;
-          break;
-        default: return;
-      }
-      out.push_back(a);
+    case ButtonRelease:
+      if (FindLocked(ev.xbutton.window)) AddButton(ev.xbutton, ev.type == ButtonPress, out);
       break;
-    }
     case KeyPress:
-    case KeyRelease: {
-      Action a{Action::kKey};
-      a.flag = ev.type == KeyPress;
-      a.keycode = ev.xkey.keycode;
-      a.keysym = XLookupKeysym(&ev.xkey, 0);
-      if (x11::IsKeypadSym(a.keysym) && (ev.xkey.state & numLockMask_)) {
-        KeySym alt = XLookupKeysym(&ev.xkey, 1);
-        if (alt != NoSymbol) a.keysym = alt;
-      }
-      out.push_back(a);
+    case KeyRelease:
+      AddKey(ev.xkey, ev.type == KeyPress, out);
       break;
-    }
-    case Expose: {
-      X11Surface* s = hwndOf(ev.xexpose.window);
-      if (!s) break;
-      RECT r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height};
-      for (Action& a : out)
-        if (a.kind == Action::kExpose && a.hwnd == s->hwnd) {
-          UnionRect(&a.rect, &a.rect, &r);
-          return;
-        }
-      Action a{Action::kExpose};
-      a.hwnd = s->hwnd;
-      a.rect = r;
-      out.push_back(a);
+    case Expose:
+      if (X11Surface* s = FindLocked(ev.xexpose.window)) AddExpose(s, ev.xexpose, out);
       break;
-    }
-    case ConfigureNotify: {
+    case ConfigureNotify:
       if (ev.xconfigure.window == root_) break;
-      X11Surface* s = hwndOf(ev.xconfigure.window);
-      if (!s || s->overrideRedirect) break;
-      RECT r = RootRectLocked(s, ev.xconfigure);
-      auto it = std::find_if(s->requested.begin(), s->requested.end(),
-                             [&](const RECT& q) { return EqualRect(&q, &r); });
-      if (it != s->requested.end()) {
-        // The answer to what we asked (and the older answers before it).
-        s->requested.erase(s->requested.begin(), it + 1);
-        break;
-      }
-      if (EqualRect(&r, &s->rect)) break;
-      // The desktop's window manager moved or sized the window: the surface
-      // follows at once, the window manager of the platform when it runs.
-      s->requested.clear();
-      if (Width(r) != Width(s->rect) || Height(r) != Height(s->rect)) {
-        Dib d = Resized(s->dib, Width(r), Height(r));
-        if (d.bitmap != s->dib.bitmap) {
-          DeleteObject(s->dib.bitmap);
-          s->dib = d;
-        }
-      }
-      s->rect = r;
-      for (Action& a : out)
-        if (a.kind == Action::kConfigured && a.hwnd == s->hwnd) {
-          a.rect = r;
-          return;
-        }
-      Action a{Action::kConfigured};
-      a.hwnd = s->hwnd;
-      a.rect = r;
-      out.push_back(a);
+      if (X11Surface* s = FindLocked(ev.xconfigure.window); s && !s->overrideRedirect)
+        ConfiguredLocked(s, ev.xconfigure, out);
       break;
-    }
     case ReparentNotify:
-      if (X11Surface* s = hwndOf(ev.xreparent.window)) s->parent = ev.xreparent.parent;
+      if (X11Surface* s = FindLocked(ev.xreparent.window)) s->parent = ev.xreparent.parent;
       break;
     case MapNotify:
-      if (X11Surface* s = hwndOf(ev.xmap.window)) {
-        s->mapped = true;
-        if (s->pendingFocus) FocusLocked(s);
-        RestackUnderLocked(s);
-        // Owned windows shown before their owner (floating panes of a
-        // layout being restored) were taken by the window manager as
-        // windows of their own: told their owner again, they go with it.
-        if (wmPresent_ && !s->overrideRedirect)
-          for (auto& [w, o] : byWindow_)
-            if (o->transientFor == s->win && !o->overrideRedirect && o->mapped)
-              XSetTransientForHint(dpy_, o->win, s->win);
-      }
+      if (X11Surface* s = FindLocked(ev.xmap.window)) MappedLocked(s);
       break;
     case UnmapNotify:
-      if (X11Surface* s = hwndOf(ev.xunmap.window)) {
+      if (X11Surface* s = FindLocked(ev.xunmap.window)) {
         s->mapped = false;
         s->focused = false;
       }
       break;
     case FocusIn:
-    case FocusOut: {
-      X11Surface* s = hwndOf(ev.xfocus.window);
-      if (!s) break;
-      if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab) break;
-      if (ev.xfocus.detail == NotifyPointer || ev.xfocus.detail == NotifyInferior) break;
-      // Reports the server made before our last focus request tell of a
-      // focus that the request has replaced; the changes it makes are
-      // reported after it. A window that gave the keyboard to a popup and
-      // took it back at once must not lose its activation to the late
-      // report of the first change.
-      if (focusSerial_ != 0 && static_cast<long>(ev.xfocus.serial - focusSerial_) < 0) break;
-      const bool in = ev.type == FocusIn;
-      if (s->focused == in) break;
-      s->focused = in;
-      // Given the keyboard, a managed window has been raised as well.
-      if (in) RestackUnderLocked(s);
-      Action a{Action::kFocus};
-      a.hwnd = s->hwnd;
-      a.flag = in;
-      out.push_back(a);
+    case FocusOut:
+      if (X11Surface* s = FindLocked(ev.xfocus.window)) FocusChangedLocked(s, ev.xfocus, ev.type == FocusIn, out);
       break;
-    }
-    case ClientMessage: {
-      X11Surface* s = hwndOf(ev.xclient.window);
-      if (!s || ev.xclient.message_type != a_.protocols || ev.xclient.format != 32) break;
-      Atom what = static_cast<Atom>(ev.xclient.data.l[0]);
-      if (what == a_.deleteWindow) {
-        Action a{Action::kClose};
-        a.hwnd = s->hwnd;
-        out.push_back(a);
-      } else if (what == a_.ping) {
-        // The desktop's window manager checks that we are alive.
-        XEvent reply = ev;
-        reply.xclient.window = root_;
-        XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &reply);
-      }
+    case ClientMessage:
+      if (X11Surface* s = FindLocked(ev.xclient.window)) ClientMessageLocked(s, ev, out);
       break;
-    }
     case PropertyNotify:
-      if (ev.xproperty.atom == a_.inputCheck && ev.xproperty.state == PropertyNewValue) {
-        // A driver of the program (a test) asks to be told once the input it
-        // sent before this has been handled: the check travels behind that
-        // input, to the thread of the window it was set on.
-        X11Surface* s = hwndOf(ev.xproperty.window);
-        if (!s) break;
-        Atom type;
-        int format;
-        unsigned long n = 0, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy_, s->win, a_.inputCheck, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
-                               &data) != Success || !data)
-          break;
-        Action a{Action::kInputCheck};
-        a.hwnd = s->hwnd;
-        const bool token = n == 1 && format == 32;
-        if (token) a.keysym = static_cast<uint32_t>(*reinterpret_cast<long*>(data));
-        XFree(data);
-        if (token) out.push_back(a);
-        break;
-      }
-      if (ev.xproperty.window == root_ && ev.xproperty.atom == a_.workArea) {
-        RECT w;
-        if (ReadWorkAreaLocked(&w) && !EqualRect(&w, &workArea_)) {
-          workArea_ = w;
-          workAreaKnown_ = true;
-          Action a{Action::kWorkArea};
-          a.rect = w;
-          out.push_back(a);
-        }
-      }
+      PropertyChangedLocked(ev.xproperty, out);
       break;
     case MappingNotify:
       XRefreshKeyboardMapping(&ev.xmapping);

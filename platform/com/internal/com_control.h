@@ -16,19 +16,21 @@ struct NvComHooks {
   bool (*stallAfterDoorbells)();
 };
 
-// Empty in a program; the test library fills it when it loads.
-NVAPI extern std::atomic<const NvComHooks*> NvComHooksSlot;
-
-// What the test library still asks of the module itself.
-
-// Each entry behaves as the test entry point of the same name.
+// What the test library still asks of the module itself. Each entry behaves
+// as the test entry point of the same name.
 struct NvComControl {
   BOOL (*proxyUsesLane)(IUnknown* p);
   ULONG (*proxyDoorbells)(IUnknown* p);
   ULONG (*proxyDoorbellsWaiting)(IUnknown* p);
 };
 
-NVAPI const NvComControl& NvComInternalControl();
+// The one name the module exports for the test library. The hooks are empty
+// in a program; the test library fills them when it loads, and finds the
+// module's controls beside them.
+struct NvComSlot : std::atomic<const NvComHooks*> {
+  const NvComControl control;
+};
+NVAPI extern NvComSlot NvComHooksSlot;
 
 // The module's side of the controls, in its sources.
 namespace nv::com::control {

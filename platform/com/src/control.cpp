@@ -1,10 +1,7 @@
-// The com module's controls for the platform's test library.
+// The com module's hook slot, with its controls for the platform's test
+// library.
 #include "com_control.h"
 
-const NvComControl& NvComInternalControl() {
-  using namespace nv::com::control;
-  static constexpr NvComControl kControl{&ProxyUsesLane, &ProxyDoorbells, &ProxyDoorbellsWaiting};
-  return kControl;
-}
+using namespace nv::com::control;
 
-std::atomic<const NvComHooks*> NvComHooksSlot{nullptr};
+NvComSlot NvComHooksSlot{{nullptr}, {&ProxyUsesLane, &ProxyDoorbells, &ProxyDoorbellsWaiting}};

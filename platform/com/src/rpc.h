@@ -20,6 +20,7 @@
 #pragma once
 
 #include <com/marshal.h>
+#include <com/lateranswer.h>
 #include <com/typelib.h>
 #include <win/kernel.h>
 #include <win/kobject.h>
@@ -337,7 +338,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void Rundown();
 
  private:
+  // The reader thread: greets the peer when this side accepted, then reads
+  // and dispatches what comes while no apartment holds the connection, until
+  // the peer closes or the connection runs down. Its steps:
   void ReaderLoop();
+  // - the accepting side's greeting (false: it failed, the connection ran down);
+  bool AnswerHello();
+  // - waits while an apartment holds the connection, taking it back from a
+  //   holder that leaves data unread (`seen`: the reads counted at the last
+  //   look); false once the connection is down;
+  bool WaitWhileAdopted(uint64_t& seen);
+  // - waits for messages: kRead, read them now; kAgain, look again (the
+  //   holder or a guest took the socket, a signal came); kStop, the wait failed;
+  enum class ReaderWait { kRead, kAgain, kStop };
+  ReaderWait WaitForMessages();
+  // - reads and dispatches the whole messages there are; false when the peer closed.
+  bool ReadAndDispatch(uint64_t& seen);
   // Reads one whole message: from the buffer, else (when `holder`, 0 for the
   // reader thread, still holds the connection) from the socket if data waits
   // there and *drained does not say it is empty.
@@ -397,7 +413,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool TakeTurn(uint64_t oid);
   // The call in turn to `oid` has returned: the next held one goes.
   void NextInTurn(uint64_t oid);
+  // A request to the connection itself (object 0): references, interfaces
+  // and class objects. The steps that answer, with the answer to send now
+  // (S_OK from those that post: the apartment answers when it runs them):
   void HandleSystem(WireHeader& h, std::vector<char>& body);
+  HRESULT SysAddRef(MarshalReader& in);
+  HRESULT SysQueryInterface(const WireHeader& h, MarshalReader& in);
+  HRESULT SysGetClassObject(const WireHeader& h, MarshalReader& in);
   // After serving a call from this connection on a single-threaded apartment.
   void AdoptForCurrentApartment();
 
@@ -463,6 +485,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   friend class ::nv::com::MarshalReader;
 };
 using ConnPtr = std::shared_ptr<Connection>;
+
+// A call whose answer its stub took over (see LaterAnswer): the connection
+// it came on and its request header.
+struct LaterCall {
+  std::shared_ptr<Connection> conn;
+  WireHeader request{};
+};
+// What AnswerLater gives: the answer of the call the thread's stub serves now.
+LaterAnswer TakeServedAnswer();
 
 // This process's exporter id (made on first use).
 uint64_t ExporterId();
@@ -554,6 +585,7 @@ struct ProxyAccess {
   static std::vector<char>& Buffer(MarshalWriter& w) { return w.m_buf; }
   static Connection* Conn(MarshalReader& r) { return r.m_conn; }
   static PendingCall* Call(DeferredReply& d) { return d.m_call.get(); }
+  static std::unique_ptr<LaterCall>& Call(LaterAnswer& a) { return a.m_call; }
   static std::shared_ptr<Connection>& Conn(DeferredReply& d) { return d.m_conn; }
 };
 

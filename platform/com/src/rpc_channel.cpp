@@ -20,6 +20,8 @@
 #include <map>
 #include <thread>
 
+#include <win/assert.h>
+
 #include "com_control.h"
 #include "rpc.h"
 
@@ -1481,110 +1483,117 @@ void Connection::StartReader() {
   }
 }
 
-void Connection::ReaderLoop() {
-  if (m_accepted) {
-    uint16_t flags = 0;
-    int laneFd = -1;
-    if (!ReadHello(m_fd, &m_peer, &flags, &laneFd)) {
-      Rundown();
-      return;
-    }
-    // Taken only when offered and usable; the answer says which.
-    if (laneFd >= 0) {
-      if (flags & kHelloLane) m_lane = Lane::Map(laneFd);
-      else close(laneFd);
-    }
-    std::vector<char> hello;
-    WriteHello(hello, m_lane ? kHelloLane : 0);
-    if (!SendAll(m_fd, hello.data(), hello.size())) {
-      Rundown();
-      return;
-    }
-    std::lock_guard<std::mutex> g(R().mu);
-    auto it = R().conns.find(m_peer);
-    if (it == R().conns.end() || !it->second->Alive()) R().conns[m_peer] = shared_from_this();
+bool Connection::AnswerHello() {
+  NV_ASSERT(m_accepted && m_fd >= 0, "only the accepting side answers a hello, on its socket");
+  uint16_t flags = 0;
+  int laneFd = -1;
+  if (!ReadHello(m_fd, &m_peer, &flags, &laneFd)) {
+    Rundown();
+    return false;
   }
+  // Taken only when offered and usable; the answer says which.
+  if (laneFd >= 0) {
+    if (flags & kHelloLane) m_lane = Lane::Map(laneFd);
+    else close(laneFd);
+  }
+  std::vector<char> hello;
+  WriteHello(hello, m_lane ? kHelloLane : 0);
+  if (!SendAll(m_fd, hello.data(), hello.size())) {
+    Rundown();
+    return false;
+  }
+  std::lock_guard<std::mutex> g(R().mu);
+  auto it = R().conns.find(m_peer);
+  if (it == R().conns.end() || !it->second->Alive()) R().conns[m_peer] = shared_from_this();
+  return true;
+}
+
+bool Connection::WaitWhileAdopted(uint64_t& seen) {
   using std::chrono::milliseconds;
+  // While an apartment holds the connection, look in on it now and then:
+  // data waiting with nothing read since the last look means the holder
+  // is busy or blocked elsewhere, and the connection comes back here.
+  std::unique_lock<std::mutex> lk(m_rmu);
+  milliseconds step(5);
+  while (Alive() && m_adopted) {
+    if (m_rcv.wait_for(lk, step) != std::cv_status::timeout || !m_adopted) continue;
+    // Replies that came without a doorbell are no sign of a busy holder.
+    lk.unlock();
+    TakeQuietReplies();
+    lk.lock();
+    if (!m_adopted) continue;
+    pollfd p{m_fd, POLLIN, 0};
+    uint64_t reads = m_reads.load();
+    if ((Buffered() || poll(&p, 1, 0) > 0) && reads == seen) {
+      ReclaimLocked();
+      break;
+    }
+    seen = reads;
+    if (step < milliseconds(50)) step *= 2;
+  }
+  return Alive();
+}
+
+Connection::ReaderWait Connection::WaitForMessages() {
+  NV_ASSERT(m_fd >= 0, "a connection keeps its socket until it is destroyed");
+  // What a holder left in the buffer is read first: the socket may have
+  // nothing more to say about it.
+  if (Buffered()) return ReaderWait::kRead;
+  if (m_ep >= 0) {
+    int timeout = -1;
+    {
+      std::lock_guard<nv::LeanMutex> g(m_guestMu);
+      if (!m_socketWatched && m_guests.empty() && !m_holderNow.load(std::memory_order_acquire))
+        WatchSocketLocked(true);
+      if (!m_socketWatched) timeout = kRewatchMs;
+    }
+    epoll_event evs[2];
+    int n = epoll_wait(m_ep, evs, 2, timeout);
+    if (n < 0) return errno == EINTR ? ReaderWait::kAgain : ReaderWait::kStop;
+    bool socket = false, ctl = false;
+    for (int i = 0; i < n; ++i) (evs[i].data.fd == m_fd ? socket : ctl) = true;
+    if (ctl) {
+      uint64_t v;
+      ssize_t k = read(m_ctl, &v, sizeof v);
+      (void)k;
+      return ReaderWait::kAgain;  // adopted (the holder reads now), or a guest took the socket
+    }
+    return socket ? ReaderWait::kRead : ReaderWait::kAgain;
+  }
+  pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_ctl, POLLIN, 0}};
+  if (poll(fds, m_ctl >= 0 ? 2 : 1, -1) < 0) return errno == EINTR ? ReaderWait::kAgain : ReaderWait::kStop;
+  if (m_ctl >= 0 && (fds[1].revents & POLLIN)) {
+    uint64_t v;
+    ssize_t k = read(m_ctl, &v, sizeof v);
+    (void)k;
+    return ReaderWait::kAgain;  // adopted: the holder reads now
+  }
+  return fds[0].revents ? ReaderWait::kRead : ReaderWait::kAgain;
+}
+
+bool Connection::ReadAndDispatch(uint64_t& seen) {
+  bool drained = false;
+  for (;;) {
+    WireHeader h;
+    std::vector<char> body;
+    ReadResult r = ReadOne(nullptr, &h, &body, &drained);
+    if (r == kClosed) return false;
+    if (r != kRead) return true;
+    m_reads.fetch_add(1, std::memory_order_relaxed);
+    seen = m_reads.load();
+    Dispatch(h, body);
+  }
+}
+
+void Connection::ReaderLoop() {
+  if (m_accepted && !AnswerHello()) return;
   uint64_t seen = m_reads.load();
   for (;;) {
-    {
-      // While an apartment holds the connection, look in on it now and then:
-      // data waiting with nothing read since the last look means the holder
-      // is busy or blocked elsewhere, and the connection comes back here.
-      std::unique_lock<std::mutex> lk(m_rmu);
-      milliseconds step(5);
-      while (Alive() && m_adopted) {
-        if (m_rcv.wait_for(lk, step) != std::cv_status::timeout || !m_adopted) continue;
-        // Replies that came without a doorbell are no sign of a busy holder.
-        lk.unlock();
-        TakeQuietReplies();
-        lk.lock();
-        if (!m_adopted) continue;
-        pollfd p{m_fd, POLLIN, 0};
-        uint64_t reads = m_reads.load();
-        if ((Buffered() || poll(&p, 1, 0) > 0) && reads == seen) {
-          ReclaimLocked();
-          break;
-        }
-        seen = reads;
-        if (step < milliseconds(50)) step *= 2;
-      }
-      if (!Alive()) break;
-    }
-    // What a holder left in the buffer is read first: the socket may have
-    // nothing more to say about it.
-    if (!Buffered()) {
-      if (m_ep >= 0) {
-        int timeout = -1;
-        {
-          std::lock_guard<nv::LeanMutex> g(m_guestMu);
-          if (!m_socketWatched && m_guests.empty() && !m_holderNow.load(std::memory_order_acquire))
-            WatchSocketLocked(true);
-          if (!m_socketWatched) timeout = kRewatchMs;
-        }
-        epoll_event evs[2];
-        int n = epoll_wait(m_ep, evs, 2, timeout);
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          break;
-        }
-        bool socket = false, ctl = false;
-        for (int i = 0; i < n; ++i) (evs[i].data.fd == m_fd ? socket : ctl) = true;
-        if (ctl) {
-          uint64_t v;
-          ssize_t k = read(m_ctl, &v, sizeof v);
-          (void)k;
-          continue;  // adopted (the holder reads now), or a guest took the socket
-        }
-        if (!socket) continue;
-      } else {
-        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_ctl, POLLIN, 0}};
-        if (poll(fds, m_ctl >= 0 ? 2 : 1, -1) < 0) {
-          if (errno == EINTR) continue;
-          break;
-        }
-        if (m_ctl >= 0 && (fds[1].revents & POLLIN)) {
-          uint64_t v;
-          ssize_t k = read(m_ctl, &v, sizeof v);
-          (void)k;
-          continue;  // adopted: the holder reads now
-        }
-        if (!fds[0].revents) continue;
-      }
-    }
-    bool drained = false;
-    bool closed = false;
-    for (;;) {
-      WireHeader h;
-      std::vector<char> body;
-      ReadResult r = ReadOne(nullptr, &h, &body, &drained);
-      if (r == kClosed) closed = true;
-      if (r != kRead) break;
-      m_reads.fetch_add(1, std::memory_order_relaxed);
-      seen = m_reads.load();
-      Dispatch(h, body);
-    }
-    if (closed) break;
+    if (!WaitWhileAdopted(seen)) break;
+    const ReaderWait wait = WaitForMessages();
+    if (wait == ReaderWait::kStop) break;
+    if (wait == ReaderWait::kAgain) continue;
+    if (!ReadAndDispatch(seen)) break;
   }
   Rundown();
 }
@@ -1924,6 +1933,29 @@ bool Connection::PostCall(const std::shared_ptr<IncomingCall>& call, ExportedObj
   return posted;
 }
 
+namespace {
+// The call the thread's stub serves now (see AnswerLater).
+struct ServedCall {
+  Connection* conn;
+  const WireHeader* request;
+  bool answerTaken;
+};
+thread_local ServedCall* t_served = nullptr;
+}  // namespace
+
+LaterAnswer TakeServedAnswer() {
+  LaterAnswer answer;
+  ServedCall* served = t_served;
+  if (!served || served->answerTaken) return answer;
+  auto call = std::make_unique<LaterCall>();
+  call->conn = SharedOf(served->conn);
+  if (!call->conn) return answer;
+  call->request = *served->request;
+  served->answerTaken = true;
+  ProxyAccess::Call(answer) = std::move(call);
+  return answer;
+}
+
 void Connection::ServeCall(const WireHeader& h, const std::vector<char>& body, ExportedObject* obj, IUnknown* itf,
                            const Marshaller* m) {
   if (!itf) {
@@ -1934,10 +1966,20 @@ void Connection::ServeCall(const WireHeader& h, const std::vector<char>& body, E
   MarshalReader in = ProxyAccess::MakeReader(body.data(), body.size(), this);
   MarshalWriter out = ProxyAccess::MakeWriter(this);
   HRESULT hr;
+  // The stub may take the answer over (AnswerLater). Calls served inside
+  // it (its waits serve the thread) each have their own.
+  ServedCall served{this, &h, false};
+  ServedCall* const outer = std::exchange(t_served, &served);
   try {
     hr = InvokeStub(m, itf, h.method, in, out);
   } catch (...) {
     hr = RPC_E_SERVERFAULT;
+  }
+  t_served = outer;
+  if (served.answerTaken) {
+    ProxyAccess::Abort(out);
+    Unpin(obj, true);
+    return;
   }
   // A call sent without waiting has no [out] values: its quiet reply is a
   // header, whole in the lane at once for the caller to take in.
@@ -1969,7 +2011,78 @@ void Connection::NextInTurn(uint64_t oid) {
   }
 }
 
+HRESULT Connection::SysAddRef(MarshalReader& in) {
+  uint64_t oid, n;
+  if (!in.U8(&oid) || !in.U8(&n) || n == 0 || n > 0xFFFF) return RPC_E_INVALID_DATA;
+  HRESULT hr = CO_E_OBJNOTCONNECTED;
+  {
+    std::lock_guard<std::mutex> g(R().mu);
+    auto it = R().objects.find(oid);
+    if (it != R().objects.end()) {
+      it->second->refs += n;
+      hr = S_OK;
+    }
+  }
+  if (SUCCEEDED(hr) && !AddExportRefs(oid, n)) {
+    ReleaseExportRefs(oid, n);
+    hr = RPC_E_DISCONNECTED;
+  }
+  return hr;
+}
+
+HRESULT Connection::SysQueryInterface(const WireHeader& h, MarshalReader& in) {
+  uint64_t oid;
+  IID iid;
+  if (!in.U8(&oid) || !in.Guid(&iid)) return RPC_E_INVALID_DATA;
+  ExportedObject* obj = Pin(oid);
+  if (!obj) return CO_E_OBJNOTCONNECTED;
+  auto self = shared_from_this();
+  const WireHeader request = h;
+  if (!Post(obj->apt, [self, obj, iid, request](bool run) {
+        self->Reply(request, run ? EnsureInterface(obj, iid) : RPC_E_DISCONNECTED, false, nullptr);
+        Unpin(obj, true);
+        if (run) self->AdoptForCurrentApartment();
+      })) {
+    Unpin(obj, false);
+    return RPC_E_DISCONNECTED;
+  }
+  return S_OK;
+}
+
+HRESULT Connection::SysGetClassObject(const WireHeader& h, MarshalReader& in) {
+  CLSID clsid;
+  IID iid;
+  if (!in.Guid(&clsid) || !in.Guid(&iid)) return RPC_E_INVALID_DATA;
+  IUnknown* punk = nullptr;
+  AptPtr apt;
+  HRESULT hr = FindPublishedClass(clsid, &punk, &apt);
+  if (FAILED(hr)) return hr;
+  NV_ASSERT(punk != nullptr, "a published class gives its class object");
+  auto self = shared_from_this();
+  const WireHeader request = h;
+  if (!Post(apt, [self, punk, iid, request](bool run) {
+        if (!run) {
+          self->Reply(request, CO_E_SERVER_STOPPING, false, nullptr);
+        } else {
+          MarshalWriter out = ProxyAccess::MakeWriter(self.get());
+          if (out.Interface(punk, iid)) {
+            self->Reply(request, S_OK, false, &out);
+          } else {
+            ProxyAccess::Abort(out);
+            self->Reply(request, out.Status(), false, nullptr);
+          }
+        }
+        punk->Release();
+        if (run) self->AdoptForCurrentApartment();
+      })) {
+    punk->Release();
+    return CO_E_SERVER_STOPPING;
+  }
+  return S_OK;
+}
+
 void Connection::HandleSystem(WireHeader& h, std::vector<char>& body) {
+  NV_ASSERT(h.type == kMsgRequest && h.oid == 0, "a request to the connection itself");
   MarshalReader in = ProxyAccess::MakeReader(body.data(), body.size(), this);
   const bool oneWay = (h.flags & kFlagOneWay) != 0;
   auto answer = [&](HRESULT hr) {
@@ -1986,72 +2099,16 @@ void Connection::HandleSystem(WireHeader& h, std::vector<char>& body) {
       if (in.U8(&loan)) EndLoan(loan);
       return;
     }
-    case kSysAddRef: {
-      uint64_t oid, n;
-      if (!in.U8(&oid) || !in.U8(&n) || n == 0 || n > 0xFFFF) return answer(RPC_E_INVALID_DATA);
-      HRESULT hr = CO_E_OBJNOTCONNECTED;
-      {
-        std::lock_guard<std::mutex> g(R().mu);
-        auto it = R().objects.find(oid);
-        if (it != R().objects.end()) {
-          it->second->refs += n;
-          hr = S_OK;
-        }
-      }
-      if (SUCCEEDED(hr) && !AddExportRefs(oid, n)) {
-        ReleaseExportRefs(oid, n);
-        hr = RPC_E_DISCONNECTED;
-      }
-      return answer(hr);
-    }
-    case kSysQueryInterface: {
-      uint64_t oid;
-      IID iid;
-      if (!in.U8(&oid) || !in.Guid(&iid)) return answer(RPC_E_INVALID_DATA);
-      ExportedObject* obj = Pin(oid);
-      if (!obj) return answer(CO_E_OBJNOTCONNECTED);
-      auto self = shared_from_this();
-      const WireHeader request = h;
-      if (!Post(obj->apt, [self, obj, iid, request](bool run) {
-            self->Reply(request, run ? EnsureInterface(obj, iid) : RPC_E_DISCONNECTED, false, nullptr);
-            Unpin(obj, true);
-            if (run) self->AdoptForCurrentApartment();
-          })) {
-        Unpin(obj, false);
-        answer(RPC_E_DISCONNECTED);
-      }
+    case kSysAddRef:
+      return answer(SysAddRef(in));
+    case kSysQueryInterface:
+      // Answered by the object's apartment once posted there.
+      if (HRESULT hr = SysQueryInterface(h, in); hr != S_OK) answer(hr);
       return;
-    }
-    case kSysGetClassObject: {
-      CLSID clsid;
-      IID iid;
-      if (!in.Guid(&clsid) || !in.Guid(&iid)) return answer(RPC_E_INVALID_DATA);
-      IUnknown* punk = nullptr;
-      AptPtr apt;
-      HRESULT hr = FindPublishedClass(clsid, &punk, &apt);
-      if (FAILED(hr)) return answer(hr);
-      auto self = shared_from_this();
-      const WireHeader request = h;
-      if (!Post(apt, [self, punk, iid, request](bool run) {
-            if (!run) {
-              self->Reply(request, CO_E_SERVER_STOPPING, false, nullptr);
-            } else {
-              MarshalWriter out = ProxyAccess::MakeWriter(self.get());
-              if (out.Interface(punk, iid)) {
-                self->Reply(request, S_OK, false, &out);
-              } else {
-                ProxyAccess::Abort(out);
-                self->Reply(request, out.Status(), false, nullptr);
-              }
-            }
-            punk->Release();
-            if (run) self->AdoptForCurrentApartment();
-          })) {
-        punk->Release();
-        answer(CO_E_SERVER_STOPPING);
-      }
+    case kSysGetClassObject:
+      // Answered by the class's apartment once posted there.
+      if (HRESULT hr = SysGetClassObject(h, in); hr != S_OK) answer(hr);
       return;
-    }
     default:
       return answer(RPC_E_INVALIDMETHOD);
   }
@@ -2102,6 +2159,42 @@ HRESULT SendWithoutWaiting(DeferredReply& reply, const std::function<HRESULT()>&
   HRESULT hr = call();
   detail::t_deferred = nullptr;
   return hr;
+}
+
+LaterAnswer AnswerLater() { return detail::TakeServedAnswer(); }
+
+LaterAnswer::LaterAnswer() = default;
+LaterAnswer::LaterAnswer(LaterAnswer&& other) noexcept = default;
+
+LaterAnswer& LaterAnswer::operator=(LaterAnswer&& other) noexcept {
+  if (this != &other) {
+    // An answer replaced unsent goes as one dropped.
+    LaterAnswer dropped(std::move(*this));
+    m_call = std::move(other.m_call);
+  }
+  return *this;
+}
+
+LaterAnswer::~LaterAnswer() {
+  if (!m_call) return;
+  // Never answered: the caller hears what a server that went away tells it.
+  std::unique_ptr<detail::LaterCall> call = std::move(m_call);
+  if (call->conn->Alive()) call->conn->Reply(call->request, RPC_E_DISCONNECTED, false, nullptr);
+}
+
+void LaterAnswer::Send(HRESULT hr, CallbackRef<void(MarshalWriter&)> out) {
+  if (!m_call) return;
+  std::unique_ptr<detail::LaterCall> call = std::move(m_call);
+  detail::Connection* conn = call->conn.get();
+  if (!conn->Alive()) return;
+  MarshalWriter w = detail::ProxyAccess::MakeWriter(conn);
+  if (out) out(w);
+  if (FAILED(w.Status())) {
+    detail::ProxyAccess::Abort(w);
+    conn->Reply(call->request, w.Status(), true, nullptr);
+  } else {
+    conn->Reply(call->request, hr, true, &w);
+  }
 }
 
 bool IsProxy(IUnknown* p) {

@@ -9,6 +9,7 @@
 // value comes back, nothing goes in. By-reference arguments of Invoke are
 // [in, out], as automation defines them.
 #include <com/typelib.h>
+#include <win/assert.h>
 
 #include <cstring>
 #include <memory>
@@ -349,127 +350,161 @@ ProxyBase* CreateVtableProxy(const Marshaller* m, IUnknown** ppItf) {
   return p;
 }
 
+namespace {
+
+// IDispatch::GetTypeInfoCount for a remote caller.
+HRESULT StubGetTypeInfoCount(IDispatch* d, MarshalWriter& out) {
+  UINT n = 0;
+  HRESULT hr = d->GetTypeInfoCount(&n);
+  out.U4(n);
+  return hr;
+}
+
+// IDispatch::GetTypeInfo for a remote caller: only the type's GUID travels.
+HRESULT StubGetTypeInfo(IDispatch* d, MarshalReader& in, MarshalWriter& out) {
+  ULONG index, lcid;
+  if (!in.U4(&index) || !in.U4(&lcid)) return in.Status();
+  ITypeInfo* ti = nullptr;
+  HRESULT hr = d->GetTypeInfo(index, lcid, &ti);
+  GUID guid = GUID_NULL;
+  if (SUCCEEDED(hr) && ti) {
+    TYPEATTR* a = nullptr;
+    if (SUCCEEDED(ti->GetTypeAttr(&a)) && a) {
+      guid = a->guid;
+      ti->ReleaseTypeAttr(a);
+    }
+  }
+  if (ti) ti->Release();
+  out.Guid(guid);
+  return hr;
+}
+
+// IDispatch::GetIDsOfNames for a remote caller.
+HRESULT StubGetIDsOfNames(IDispatch* d, MarshalReader& in, MarshalWriter& out) {
+  IID iid;
+  ULONG count, lcid;
+  if (!in.Guid(&iid) || !in.U4(&count)) return in.Status();
+  if (count > kMaxArgs) return E_INVALIDARG;
+  std::vector<BSTR> names(count, nullptr);
+  bool ok = true;
+  for (ULONG i = 0; ok && i < count; ++i) ok = in.Bstr(&names[i]);
+  ok = ok && in.U4(&lcid);
+  HRESULT hr = in.Status();
+  std::vector<DISPID> ids(count ? count : 1, DISPID_UNKNOWN);
+  if (ok) hr = d->GetIDsOfNames(iid, names.data(), count, lcid, ids.data());
+  for (BSTR b : names) SysFreeString(b);
+  if (!ok) return hr;
+  out.U4(count);
+  for (ULONG i = 0; i < count; ++i) out.I4(ids[i]);
+  return hr;
+}
+
+// The arguments of a remote Invoke: args[i] is what the callee sees;
+// store[i] holds the value a by-reference argument points to, and byref[i]
+// its type (0 for one by value).
+bool ReadInvokeArgs(MarshalReader& in, ULONG cArgs, std::vector<VARIANT>& args, std::vector<VARIANT>& store,
+                    std::vector<USHORT>& byref) {
+  NV_ASSERT(args.size() >= cArgs && store.size() >= cArgs && byref.size() >= cArgs, "a place for every argument");
+  bool ok = true;
+  for (ULONG i = 0; ok && i < cArgs; ++i) {
+    ok = in.U2(&byref[i]);
+    if (!ok) break;
+    if (!byref[i]) {
+      ok = in.Variant(&args[i]);
+      continue;
+    }
+    ok = in.Variant(&store[i]);
+    if (!ok) break;
+    VARTYPE base = static_cast<VARTYPE>(byref[i] & ~VT_BYREF);
+    if (!(byref[i] & VT_BYREF) || (base != VT_VARIANT && store[i].vt != base)) {
+      ok = in.Fail(RPC_E_INVALID_DATA);
+      break;
+    }
+    args[i].vt = byref[i];
+    args[i].byref = base == VT_VARIANT ? static_cast<void*>(&store[i]) : static_cast<void*>(&store[i].llVal);
+  }
+  return ok;
+}
+
+// What a remote Invoke sends back: the by-reference arguments as the callee
+// left them, then each of the result, the exception and the argument error
+// the caller asked for.
+void WriteInvokeAnswer(MarshalWriter& out, ULONG cArgs, const std::vector<USHORT>& byref, std::vector<VARIANT>& store,
+                       VARIANT* result, const EXCEPINFO* ei, const UINT* argErr) {
+  for (ULONG i = 0; i < cArgs; ++i)
+    if (byref[i]) out.Variant(&store[i]);
+  if (result) out.Variant(result);
+  if (ei) {
+    out.U2(ei->wCode);
+    out.Bstr(ei->bstrSource);
+    out.Bstr(ei->bstrDescription);
+    out.Bstr(ei->bstrHelpFile);
+    out.U4(ei->dwHelpContext);
+    out.I4(ei->scode);
+  }
+  if (argErr) out.U4(*argErr);
+}
+
+// IDispatch::Invoke for a remote caller.
+HRESULT StubInvoke(IDispatch* d, MarshalReader& in, MarshalWriter& out) {
+  LONG dispid;
+  IID riid;
+  ULONG lcid, cArgs, cNamed;
+  USHORT flags;
+  if (!in.I4(&dispid) || !in.Guid(&riid) || !in.U4(&lcid) || !in.U2(&flags) || !in.U4(&cArgs) || !in.U4(&cNamed))
+    return in.Status();
+  if (cArgs > kMaxArgs || cNamed > cArgs) return RPC_E_INVALID_DATA;
+  std::vector<DISPID> named(cNamed ? cNamed : 1);
+  for (ULONG i = 0; i < cNamed; ++i)
+    if (!in.I4(&named[i])) return in.Status();
+  std::vector<VARIANT> args(cArgs ? cArgs : 1), store(cArgs ? cArgs : 1);
+  std::vector<USHORT> byref(cArgs ? cArgs : 1, 0);
+  for (auto& v : args) VariantInit(&v);
+  for (auto& v : store) VariantInit(&v);
+  bool ok = ReadInvokeArgs(in, cArgs, args, store, byref);
+  BYTE wantResult = 0, wantExcep = 0, wantArgErr = 0;
+  ok = ok && in.Byte(&wantResult) && in.Byte(&wantExcep) && in.Byte(&wantArgErr);
+  auto cleanup = [&] {
+    for (ULONG i = 0; i < cArgs; ++i) {
+      if (!byref[i]) VariantClear(&args[i]);
+      VariantClear(&store[i]);
+    }
+  };
+  if (!ok) {
+    cleanup();
+    return in.Status();
+  }
+  DISPPARAMS dp{cArgs ? args.data() : nullptr, cNamed ? named.data() : nullptr, cArgs, cNamed};
+  VARIANT result;
+  VariantInit(&result);
+  EXCEPINFO ei;
+  std::memset(&ei, 0, sizeof ei);
+  UINT argErr = 0;
+  HRESULT hr = d->Invoke(dispid, riid, lcid, flags, &dp, wantResult ? &result : nullptr,
+                         wantExcep ? &ei : nullptr, wantArgErr ? &argErr : nullptr);
+  if (hr == DISP_E_EXCEPTION && ei.pfnDeferredFillIn) {
+    ei.pfnDeferredFillIn(&ei);
+    ei.pfnDeferredFillIn = nullptr;
+  }
+  WriteInvokeAnswer(out, cArgs, byref, store, wantResult ? &result : nullptr, wantExcep ? &ei : nullptr,
+                    wantArgErr ? &argErr : nullptr);
+  VariantClear(&result);
+  SysFreeString(ei.bstrSource);
+  SysFreeString(ei.bstrDescription);
+  SysFreeString(ei.bstrHelpFile);
+  cleanup();
+  return hr;
+}
+
+}  // namespace
+
 HRESULT DispatchStub(IUnknown* object, ULONG method, MarshalReader& in, MarshalWriter& out) {
   auto* d = static_cast<IDispatch*>(object);
   switch (method) {
-    case 3: {
-      UINT n = 0;
-      HRESULT hr = d->GetTypeInfoCount(&n);
-      out.U4(n);
-      return hr;
-    }
-    case 4: {
-      ULONG index, lcid;
-      if (!in.U4(&index) || !in.U4(&lcid)) return in.Status();
-      ITypeInfo* ti = nullptr;
-      HRESULT hr = d->GetTypeInfo(index, lcid, &ti);
-      GUID guid = GUID_NULL;
-      if (SUCCEEDED(hr) && ti) {
-        TYPEATTR* a = nullptr;
-        if (SUCCEEDED(ti->GetTypeAttr(&a)) && a) {
-          guid = a->guid;
-          ti->ReleaseTypeAttr(a);
-        }
-      }
-      if (ti) ti->Release();
-      out.Guid(guid);
-      return hr;
-    }
-    case 5: {
-      IID iid;
-      ULONG count, lcid;
-      if (!in.Guid(&iid) || !in.U4(&count)) return in.Status();
-      if (count > kMaxArgs) return E_INVALIDARG;
-      std::vector<BSTR> names(count, nullptr);
-      bool ok = true;
-      for (ULONG i = 0; ok && i < count; ++i) ok = in.Bstr(&names[i]);
-      ok = ok && in.U4(&lcid);
-      HRESULT hr = in.Status();
-      std::vector<DISPID> ids(count ? count : 1, DISPID_UNKNOWN);
-      if (ok) hr = d->GetIDsOfNames(iid, names.data(), count, lcid, ids.data());
-      for (BSTR b : names) SysFreeString(b);
-      if (!ok) return hr;
-      out.U4(count);
-      for (ULONG i = 0; i < count; ++i) out.I4(ids[i]);
-      return hr;
-    }
-    case 6: {
-      LONG dispid;
-      IID riid;
-      ULONG lcid, cArgs, cNamed;
-      USHORT flags;
-      if (!in.I4(&dispid) || !in.Guid(&riid) || !in.U4(&lcid) || !in.U2(&flags) || !in.U4(&cArgs) || !in.U4(&cNamed))
-        return in.Status();
-      if (cArgs > kMaxArgs || cNamed > cArgs) return RPC_E_INVALID_DATA;
-      std::vector<DISPID> named(cNamed ? cNamed : 1);
-      for (ULONG i = 0; i < cNamed; ++i)
-        if (!in.I4(&named[i])) return in.Status();
-      // args[i] is what the callee sees; store[i] holds the value a by-reference argument points to.
-      std::vector<VARIANT> args(cArgs ? cArgs : 1), store(cArgs ? cArgs : 1);
-      std::vector<USHORT> byref(cArgs ? cArgs : 1, 0);
-      for (auto& v : args) VariantInit(&v);
-      for (auto& v : store) VariantInit(&v);
-      bool ok = true;
-      for (ULONG i = 0; ok && i < cArgs; ++i) {
-        ok = in.U2(&byref[i]);
-        if (!ok) break;
-        if (!byref[i]) {
-          ok = in.Variant(&args[i]);
-          continue;
-        }
-        ok = in.Variant(&store[i]);
-        if (!ok) break;
-        VARTYPE base = static_cast<VARTYPE>(byref[i] & ~VT_BYREF);
-        if (!(byref[i] & VT_BYREF) || (base != VT_VARIANT && store[i].vt != base)) {
-          ok = in.Fail(RPC_E_INVALID_DATA);
-          break;
-        }
-        args[i].vt = byref[i];
-        args[i].byref = base == VT_VARIANT ? static_cast<void*>(&store[i]) : static_cast<void*>(&store[i].llVal);
-      }
-      BYTE wantResult = 0, wantExcep = 0, wantArgErr = 0;
-      ok = ok && in.Byte(&wantResult) && in.Byte(&wantExcep) && in.Byte(&wantArgErr);
-      auto cleanup = [&] {
-        for (ULONG i = 0; i < cArgs; ++i) {
-          if (!byref[i]) VariantClear(&args[i]);
-          VariantClear(&store[i]);
-        }
-      };
-      if (!ok) {
-        cleanup();
-        return in.Status();
-      }
-      DISPPARAMS dp{cArgs ? args.data() : nullptr, cNamed ? named.data() : nullptr, cArgs, cNamed};
-      VARIANT result;
-      VariantInit(&result);
-      EXCEPINFO ei;
-      std::memset(&ei, 0, sizeof ei);
-      UINT argErr = 0;
-      HRESULT hr = d->Invoke(dispid, riid, lcid, flags, &dp, wantResult ? &result : nullptr,
-                             wantExcep ? &ei : nullptr, wantArgErr ? &argErr : nullptr);
-      if (hr == DISP_E_EXCEPTION && ei.pfnDeferredFillIn) {
-        ei.pfnDeferredFillIn(&ei);
-        ei.pfnDeferredFillIn = nullptr;
-      }
-      for (ULONG i = 0; i < cArgs; ++i)
-        if (byref[i]) out.Variant(&store[i]);
-      if (wantResult) out.Variant(&result);
-      if (wantExcep) {
-        out.U2(ei.wCode);
-        out.Bstr(ei.bstrSource);
-        out.Bstr(ei.bstrDescription);
-        out.Bstr(ei.bstrHelpFile);
-        out.U4(ei.dwHelpContext);
-        out.I4(ei.scode);
-      }
-      if (wantArgErr) out.U4(argErr);
-      VariantClear(&result);
-      SysFreeString(ei.bstrSource);
-      SysFreeString(ei.bstrDescription);
-      SysFreeString(ei.bstrHelpFile);
-      cleanup();
-      return hr;
-    }
+    case 3: return StubGetTypeInfoCount(d, out);
+    case 4: return StubGetTypeInfo(d, in, out);
+    case 5: return StubGetIDsOfNames(d, in, out);
+    case 6: return StubInvoke(d, in, out);
   }
   return RPC_E_INVALIDMETHOD;
 }

@@ -5,6 +5,7 @@
 
 #include "regutil.h"
 
+#include <win/assert.h>
 #include <win/system.h>
 
 #include <dlfcn.h>
@@ -514,6 +515,220 @@ HRESULT TypeInfoObject::Invoke(PVOID pvInstance, MEMBERID memid, WORD wFlags, DI
   return InvokeMember(pvInstance, memid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
 }
 
+// The argument arrays of one call: where each parameter's argument comes
+// from (an element of rgvarg, and its index there for the caller's error
+// position), the converted copies, and the pointers the member's code reads
+// (one more for the [retval]). On the stack for the usual few parameters.
+class InvokeArgs {
+ public:
+  explicit InvokeArgs(UINT n) {
+    if (n > kLocal) {
+      srcHeap_.assign(n, nullptr);
+      idxHeap_.assign(n, 0);
+      convHeap_.resize(n);
+      argsHeap_.assign(n + 1, nullptr);
+      src = srcHeap_.data();
+      srcIdx = idxHeap_.data();
+      conv = convHeap_.data();
+      args = argsHeap_.data();
+    }
+    for (UINT i = 0; i < n; ++i) {
+      src[i] = nullptr;
+      srcIdx[i] = 0;
+      VariantInit(&conv[i]);
+    }
+  }
+  InvokeArgs(const InvokeArgs&) = delete;
+  InvokeArgs& operator=(const InvokeArgs&) = delete;
+
+  // Clears the first `count` converted copies, those the call owns (views
+  // and references are not).
+  void ClearConverted(UINT count) {
+    for (UINT i = 0; i < count; ++i)
+      if (conv[i].wReserved1 == 0 && !(conv[i].vt & VT_BYREF)) VariantClear(&conv[i]);
+  }
+
+ private:
+  static constexpr UINT kLocal = 16;
+  VARIANT* srcLocal_[kLocal];
+  UINT idxLocal_[kLocal];
+  VARIANT convLocal_[kLocal];
+  VARIANT* argsLocal_[kLocal + 1];
+  std::vector<VARIANT*> srcHeap_, argsHeap_;
+  std::vector<UINT> idxHeap_;
+  std::vector<VARIANT> convHeap_;
+
+ public:
+  VARIANT** src = srcLocal_;
+  UINT* srcIdx = idxLocal_;
+  VARIANT* conv = convLocal_;
+  VARIANT** args = argsLocal_;
+};
+
+// Puts each argument of the call at its parameter (n of them): the
+// positional ones in order (rgvarg holds them last to first), the named ones
+// at the parameter they name, and a property put's value (the named
+// DISPID_PROPERTYPUT argument or, without names, the last argument) at the
+// last parameter.
+HRESULT PlaceArguments(const DISPPARAMS& dp, bool isPut, UINT n, InvokeArgs& a, UINT* argErr) {
+  NV_ASSERT(dp.cNamedArgs <= dp.cArgs, "the caller checked the counts");
+  const UINT named = dp.cNamedArgs;
+  UINT positional = dp.cArgs - named;
+  UINT slots = n;
+  UINT putValue = UINT(-1);  // index in rgvarg of the put value among the named arguments
+  if (isPut) {
+    if (n == 0) return DISP_E_BADPARAMCOUNT;
+    slots = n - 1;
+    for (UINT j = 0; j < named; ++j)
+      if (dp.rgdispidNamedArgs[j] == DISPID_PROPERTYPUT) putValue = j;
+    if (putValue != UINT(-1)) {
+      a.src[n - 1] = &dp.rgvarg[putValue];
+      a.srcIdx[n - 1] = putValue;
+    } else if (named == 0 && positional > 0) {
+      a.src[n - 1] = &dp.rgvarg[0];
+      a.srcIdx[n - 1] = 0;
+      positional -= 1;  // the remaining positional arguments sit above it
+    } else {
+      return DISP_E_PARAMNOTOPTIONAL;
+    }
+  }
+  if (positional > slots) return DISP_E_BADPARAMCOUNT;
+  for (UINT i = 0; i < positional; ++i) {
+    UINT at = dp.cArgs - 1 - i;
+    a.src[i] = &dp.rgvarg[at];
+    a.srcIdx[i] = at;
+  }
+  for (UINT j = 0; j < named; ++j) {
+    if (j == putValue) continue;
+    DISPID p = dp.rgdispidNamedArgs[j];
+    if (p < 0 || static_cast<UINT>(p) >= slots || a.src[p]) {
+      if (argErr) *argErr = j;
+      return DISP_E_PARAMNOTFOUND;
+    }
+    a.src[p] = &dp.rgvarg[j];
+    a.srcIdx[p] = j;
+  }
+  return S_OK;
+}
+
+// The bytes a by-reference argument points at for a by-value parameter of
+// type vt.
+size_t ReferencedSize(VARTYPE vt) {
+  if (vt == VT_BSTR || vt == VT_DISPATCH || vt == VT_UNKNOWN) return sizeof(void*);
+  if (vt == VT_I1 || vt == VT_UI1) return 1;
+  if (vt == VT_I2 || vt == VT_UI2 || vt == VT_BOOL) return 2;
+  if (vt == VT_I8 || vt == VT_UI8 || vt == VT_R8 || vt == VT_DATE || vt == VT_CY) return 8;
+  return 4;
+}
+
+// Makes the argument `s` fit a parameter of type vt: *arg is `s` itself, or
+// `conv` holding a converted copy, a view of `s` (wReserved1 set: not to be
+// cleared) or a reference. A type mismatch or overflow otherwise.
+HRESULT FitArgument(VARTYPE vt, VARIANT* s, VARIANT* conv, VARIANT** arg) {
+  NV_ASSERT(s && conv && arg, "the argument is present and has its places");
+  if (vt == VT_VARIANT) {
+    *arg = s;
+  } else if (vt == (VT_VARIANT | VT_BYREF)) {
+    conv->vt = VT_VARIANT | VT_BYREF;
+    conv->pvarVal = (s->vt == (VT_VARIANT | VT_BYREF)) ? s->pvarVal : s;
+    *arg = conv;
+  } else if (vt & VT_BYREF) {
+    if (s->vt == vt) {
+      *arg = s;
+    } else if (s->vt == (VT_VARIANT | VT_BYREF) && s->pvarVal && s->pvarVal->vt == (vt & ~VT_BYREF)) {
+      conv->vt = vt;
+      conv->byref = &s->pvarVal->llVal;
+      *arg = conv;
+    } else {
+      return DISP_E_TYPEMISMATCH;
+    }
+  } else if (s->vt == vt) {
+    *arg = s;
+  } else if ((s->vt & VT_BYREF) && !(s->vt & VT_ARRAY) && (s->vt & ~VT_BYREF) == vt && s->byref) {
+    // A by-reference argument for a by-value parameter: read through it.
+    conv->vt = vt;
+    conv->llVal = 0;
+    std::memcpy(&conv->llVal, s->byref, ReferencedSize(vt));
+    conv->wReserved1 = 1;  // a view: not ours to clear
+    *arg = conv;
+  } else if (s->vt == (vt | VT_BYREF) && (vt & VT_ARRAY) && s->pparray) {
+    conv->vt = vt;
+    conv->parray = *s->pparray;
+    conv->wReserved1 = 1;
+    *arg = conv;
+  } else if ((vt & VT_ARRAY) || (s->vt & VT_ARRAY)) {
+    return DISP_E_TYPEMISMATCH;
+  } else if ((vt == VT_DISPATCH || vt == VT_UNKNOWN) && (s->vt == VT_EMPTY || s->vt == VT_NULL)) {
+    conv->vt = vt;
+    conv->punkVal = nullptr;
+    *arg = conv;
+  } else {
+    HRESULT c = VariantChangeType(conv, s, 0, vt);
+    if (FAILED(c)) return c == DISP_E_OVERFLOW ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
+    *arg = conv;
+  }
+  return S_OK;
+}
+
+// Fits every placed argument to its parameter's declared type; an optional
+// VARIANT parameter left out gets the "missing" marker. *converted: how many
+// converted copies may own values, whatever the outcome.
+HRESULT FitArguments(const MemberDesc& d, const DISPPARAMS& dp, InvokeArgs& a, UINT* converted, UINT* argErr) {
+  static VARIANT s_missing = [] {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_ERROR;
+    v.scode = DISP_E_PARAMNOTFOUND;
+    return v;
+  }();
+  const UINT n = d.sig->cParams;
+  HRESULT hr = S_OK;
+  UINT done = 0;  // conv[0..done) may own values
+  for (UINT i = 0; i < n && SUCCEEDED(hr); ++i, done = i) {
+    VARTYPE vt = d.sig->vts[i];
+    VARIANT* s = a.src[i];
+    bool optional = i + d.cOptional >= n;
+    if (!s || IsMissing(s)) {
+      if (optional && vt == VT_VARIANT) {
+        a.args[i] = &s_missing;
+        continue;
+      }
+      if (s && argErr) *argErr = a.srcIdx[i];
+      hr = (!s && dp.cNamedArgs == 0) ? DISP_E_BADPARAMCOUNT : DISP_E_PARAMNOTOPTIONAL;
+      break;
+    }
+    hr = FitArgument(vt, s, &a.conv[i], &a.args[i]);
+    if (FAILED(hr) && argErr) *argErr = a.srcIdx[i];
+  }
+  *converted = done;
+  return hr;
+}
+
+// Calls the member's code with the fitted arguments, its [retval] going to
+// *result. A failure that is not a dispatch error is reported as an
+// exception carrying its code.
+HRESULT CallMember(const Signature& sig, void* pThis, VARIANT** args, VARIANT* result, EXCEPINFO* ei) {
+  NV_ASSERT(sig.invoke != nullptr, "the member has code behind it");
+  VARIANT resultRef;
+  VariantInit(&resultRef);
+  if (sig.vtResult != VT_EMPTY) {
+    resultRef.vt = static_cast<VARTYPE>(sig.vtResult | VT_BYREF);
+    resultRef.byref = sig.vtResult == VT_VARIANT ? static_cast<void*>(result) : static_cast<void*>(&result->llVal);
+    args[sig.cParams] = &resultRef;
+  }
+  HRESULT hr = sig.invoke(pThis, args);
+  if (SUCCEEDED(hr)) {
+    if (sig.vtResult != VT_EMPTY && sig.vtResult != VT_VARIANT) result->vt = sig.vtResult;
+    return S_OK;
+  }
+  if (HRESULT_FACILITY(hr) == FACILITY_DISPATCH) return hr;
+  if (ei) {
+    std::memset(ei, 0, sizeof *ei);
+    ei->scode = hr;
+  }
+  return DISP_E_EXCEPTION;
+}
+
 // Dispatch to a member: map positional and named arguments to parameters,
 // convert each to its declared type, call, and hand back the [retval].
 HRESULT TypeInfoObject::InvokeMember(void* pThis, DISPID id, WORD flags, DISPPARAMS* dp, VARIANT* pResult,
@@ -528,181 +743,16 @@ HRESULT TypeInfoObject::InvokeMember(void* pThis, DISPID id, WORD flags, DISPPAR
   const Signature& sig = *d.sig;
   if (!sig.invoke) return DISP_E_MEMBERNOTFOUND;  // a dispinterface member: no code behind the description
 
-  const UINT n = sig.cParams;
-  constexpr UINT kLocal = 16;
-  VARIANT* srcLocal[kLocal];
-  UINT idxLocal[kLocal];
-  VARIANT convLocal[kLocal];
-  VARIANT* argsLocal[kLocal + 1];
-  std::vector<VARIANT*> srcHeap, argsHeap;
-  std::vector<UINT> idxHeap;
-  std::vector<VARIANT> convHeap;
-  VARIANT** src = srcLocal;
-  UINT* srcIdx = idxLocal;
-  VARIANT* conv = convLocal;
-  VARIANT** args = argsLocal;
-  if (n > kLocal) {
-    srcHeap.assign(n, nullptr);
-    idxHeap.assign(n, 0);
-    convHeap.resize(n);
-    argsHeap.assign(n + 1, nullptr);
-    src = srcHeap.data();
-    srcIdx = idxHeap.data();
-    conv = convHeap.data();
-    args = argsHeap.data();
-  }
-  for (UINT i = 0; i < n; ++i) {
-    src[i] = nullptr;
-    srcIdx[i] = 0;
-    VariantInit(&conv[i]);
-  }
-
+  InvokeArgs a(sig.cParams);
   const bool isPut = d.kind == INVOKE_PROPERTYPUT || d.kind == INVOKE_PROPERTYPUTREF;
-  UINT named = dp->cNamedArgs;
-  UINT positional = dp->cArgs - named;
-  // Property put: the value is the named DISPID_PROPERTYPUT argument (or,
-  // without names, the last argument) and goes to the last parameter.
-  UINT slots = n;
-  UINT putValue = UINT(-1);  // index in rgvarg of the put value among the named arguments
-  if (isPut) {
-    if (n == 0) return DISP_E_BADPARAMCOUNT;
-    slots = n - 1;
-    for (UINT j = 0; j < named; ++j)
-      if (dp->rgdispidNamedArgs[j] == DISPID_PROPERTYPUT) putValue = j;
-    if (putValue != UINT(-1)) {
-      src[n - 1] = &dp->rgvarg[putValue];
-      srcIdx[n - 1] = putValue;
-    } else if (named == 0 && positional > 0) {
-      src[n - 1] = &dp->rgvarg[0];
-      srcIdx[n - 1] = 0;
-      positional -= 1;  // the remaining positional arguments sit above it
-    } else {
-      return DISP_E_PARAMNOTOPTIONAL;
-    }
-  }
-  if (positional > slots) return DISP_E_BADPARAMCOUNT;
-  for (UINT i = 0; i < positional; ++i) {
-    UINT at = dp->cArgs - 1 - i;
-    src[i] = &dp->rgvarg[at];
-    srcIdx[i] = at;
-  }
-  for (UINT j = 0; j < named; ++j) {
-    if (j == putValue) continue;
-    DISPID p = dp->rgdispidNamedArgs[j];
-    if (p < 0 || static_cast<UINT>(p) >= slots || src[p]) {
-      if (argErr) *argErr = j;
-      return DISP_E_PARAMNOTFOUND;
-    }
-    src[p] = &dp->rgvarg[j];
-    srcIdx[p] = j;
-  }
-
-  static VARIANT s_missing = [] {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_ERROR;
-    v.scode = DISP_E_PARAMNOTFOUND;
-    return v;
-  }();
-
-  HRESULT hr = S_OK;
-  UINT converted = 0;  // conv[0..converted) may own values
-  for (UINT i = 0; i < n && SUCCEEDED(hr); ++i, converted = i) {
-    VARTYPE vt = sig.vts[i];
-    VARIANT* s = src[i];
-    bool optional = i + d.cOptional >= n;
-    if (!s || IsMissing(s)) {
-      if (optional && vt == VT_VARIANT) {
-        args[i] = &s_missing;
-        continue;
-      }
-      if (s && argErr) *argErr = srcIdx[i];
-      hr = (!s && named == 0) ? DISP_E_BADPARAMCOUNT : DISP_E_PARAMNOTOPTIONAL;
-      break;
-    }
-    if (vt == VT_VARIANT) {
-      args[i] = s;
-    } else if (vt == (VT_VARIANT | VT_BYREF)) {
-      conv[i].vt = VT_VARIANT | VT_BYREF;
-      conv[i].pvarVal = (s->vt == (VT_VARIANT | VT_BYREF)) ? s->pvarVal : s;
-      args[i] = &conv[i];
-    } else if (vt & VT_BYREF) {
-      if (s->vt == vt) {
-        args[i] = s;
-      } else if (s->vt == (VT_VARIANT | VT_BYREF) && s->pvarVal && s->pvarVal->vt == (vt & ~VT_BYREF)) {
-        conv[i].vt = vt;
-        conv[i].byref = &s->pvarVal->llVal;
-        args[i] = &conv[i];
-      } else {
-        if (argErr) *argErr = srcIdx[i];
-        hr = DISP_E_TYPEMISMATCH;
-      }
-    } else if (s->vt == vt) {
-      args[i] = s;
-    } else if ((s->vt & VT_BYREF) && !(s->vt & VT_ARRAY) && (s->vt & ~VT_BYREF) == vt && s->byref) {
-      // A by-reference argument for a by-value parameter: read through it.
-      VARIANT* view = &conv[i];
-      view->vt = vt;
-      view->llVal = 0;
-      std::memcpy(&view->llVal, s->byref,
-                  vt == VT_BSTR || vt == VT_DISPATCH || vt == VT_UNKNOWN ? sizeof(void*)
-                  : (vt == VT_I1 || vt == VT_UI1)                        ? 1
-                  : (vt == VT_I2 || vt == VT_UI2 || vt == VT_BOOL)       ? 2
-                  : (vt == VT_I8 || vt == VT_UI8 || vt == VT_R8 || vt == VT_DATE || vt == VT_CY) ? 8
-                                                                           : 4);
-      view->wReserved1 = 1;  // a view: not ours to clear
-      args[i] = view;
-    } else if (s->vt == (vt | VT_BYREF) && (vt & VT_ARRAY) && s->pparray) {
-      conv[i].vt = vt;
-      conv[i].parray = *s->pparray;
-      conv[i].wReserved1 = 1;
-      args[i] = &conv[i];
-    } else if ((vt & VT_ARRAY) || (s->vt & VT_ARRAY)) {
-      if (argErr) *argErr = srcIdx[i];
-      hr = DISP_E_TYPEMISMATCH;
-    } else if ((vt == VT_DISPATCH || vt == VT_UNKNOWN) && (s->vt == VT_EMPTY || s->vt == VT_NULL)) {
-      conv[i].vt = vt;
-      conv[i].punkVal = nullptr;
-      args[i] = &conv[i];
-    } else {
-      HRESULT c = VariantChangeType(&conv[i], s, 0, vt);
-      if (FAILED(c)) {
-        if (argErr) *argErr = srcIdx[i];
-        hr = c == DISP_E_OVERFLOW ? DISP_E_OVERFLOW : DISP_E_TYPEMISMATCH;
-      } else {
-        args[i] = &conv[i];
-      }
-    }
-  }
-
+  HRESULT hr = PlaceArguments(*dp, isPut, sig.cParams, a, argErr);
+  if (FAILED(hr)) return hr;
+  UINT converted = 0;
+  hr = FitArguments(d, *dp, a, &converted, argErr);
   VARIANT result;
   VariantInit(&result);
-  VARIANT resultRef;
-  VariantInit(&resultRef);
-  if (SUCCEEDED(hr)) {
-    if (sig.vtResult != VT_EMPTY) {
-      resultRef.vt = static_cast<VARTYPE>(sig.vtResult | VT_BYREF);
-      resultRef.byref = sig.vtResult == VT_VARIANT ? static_cast<void*>(&result) : static_cast<void*>(&result.llVal);
-      args[n] = &resultRef;
-    }
-    hr = sig.invoke(pThis, args);
-    if (FAILED(hr)) {
-      bool dispCode = HRESULT_FACILITY(hr) == FACILITY_DISPATCH;
-      if (!dispCode) {
-        if (ei) {
-          std::memset(ei, 0, sizeof *ei);
-          ei->scode = hr;
-        }
-        hr = DISP_E_EXCEPTION;
-      }
-    } else {
-      if (sig.vtResult != VT_EMPTY && sig.vtResult != VT_VARIANT) result.vt = sig.vtResult;
-      hr = S_OK;
-    }
-  }
-
-  for (UINT i = 0; i < converted; ++i)
-    if (conv[i].wReserved1 == 0 && !(conv[i].vt & VT_BYREF)) VariantClear(&conv[i]);
+  if (SUCCEEDED(hr)) hr = CallMember(sig, pThis, a.args, &result, ei);
+  a.ClearConverted(converted);
 
   if (SUCCEEDED(hr) && pResult) {
     *pResult = result;  // the caller owns it now

@@ -1,5 +1,6 @@
 // VARIANT: initialisation, clearing, copying and type conversion.
 #include <com/automation.h>
+#include <win/assert.h>
 
 #include <cfloat>
 #include <charconv>
@@ -662,133 +663,153 @@ HRESULT ValueOf(IDispatch* disp, LCID lcid, USHORT flags, VARTYPE vt, VARIANT* o
   return hr;
 }
 
+// An interface pointer of the kind vt names (VT_DISPATCH or VT_UNKNOWN),
+// asked of an interface source.
+HRESULT ToInterface(const VARIANT& s, VARTYPE vt, VARIANT* out) {
+  NV_ASSERT(vt == VT_DISPATCH || vt == VT_UNKNOWN, "an interface type is asked for");
+  if (s.vt != VT_DISPATCH && s.vt != VT_UNKNOWN) return DISP_E_TYPEMISMATCH;
+  IUnknown* p = nullptr;
+  if (s.punkVal && FAILED(s.punkVal->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown,
+                                                    reinterpret_cast<void**>(&p))))
+    return DISP_E_TYPEMISMATCH;
+  out->vt = vt;
+  out->punkVal = p;
+  return S_OK;
+}
+
+HRESULT ToInteger(const VARIANT& s, VARTYPE vt, VARIANT* out) {
+  NV_ASSERT(IsIntegerType(vt), "an integer type is asked for");
+  __int128 v;
+  HRESULT hr = SourceInteger(s, &v);
+  if (FAILED(hr)) return hr;
+  // A true BOOL read as an unsigned type keeps its bits (all ones).
+  if (s.vt == VT_BOOL && v == -1) {
+    switch (vt) {
+      case VT_UI1: v = 0xFF; break;
+      case VT_UI2: v = 0xFFFF; break;
+      case VT_UI4: case VT_UINT: v = 0xFFFFFFFFu; break;
+      case VT_UI8: v = static_cast<__int128>(UINT64_MAX); break;
+      default: break;
+    }
+  }
+  return StoreInteger(v, vt, out);
+}
+
+HRESULT ToReal(const VARIANT& s, VARTYPE vt, VARIANT* out) {
+  NV_ASSERT(vt == VT_R4 || vt == VT_R8, "a floating-point type is asked for");
+  double d;
+  HRESULT hr = SourceDouble(s, &d);
+  if (FAILED(hr)) return hr;
+  if (vt == VT_R4) {
+    if (std::fabs(d) > FLT_MAX) return DISP_E_OVERFLOW;
+    out->fltVal = static_cast<FLOAT>(d);
+  } else {
+    out->dblVal = d;
+  }
+  out->vt = vt;
+  return S_OK;
+}
+
+HRESULT ToDate(const VARIANT& s, VARIANT* out) {
+  double d;
+  if (s.vt == VT_BSTR) {
+    if (!ParseDate(BstrText(s.bstrVal), &d)) return DISP_E_TYPEMISMATCH;
+  } else {
+    HRESULT hr = SourceDouble(s, &d);
+    if (FAILED(hr)) return hr;
+    if (!(d >= kMinDate && d <= kMaxDate)) return DISP_E_OVERFLOW;
+  }
+  out->date = d;
+  out->vt = VT_DATE;
+  return S_OK;
+}
+
+HRESULT ToCurrency(const VARIANT& s, VARIANT* out) {
+  double d;
+  HRESULT hr = SourceDouble(s, &d);
+  if (FAILED(hr)) return hr;
+  __int128 v;
+  hr = RoundToInteger(d * 10000.0, &v);
+  if (FAILED(hr) || v < INT64_MIN || v > INT64_MAX) return DISP_E_OVERFLOW;
+  out->cyVal.int64 = static_cast<LONGLONG>(v);
+  out->vt = VT_CY;
+  return S_OK;
+}
+
+HRESULT ToDecimal(const VARIANT& s, VARIANT* out) {
+  DECIMAL d;
+  HRESULT hr;
+  if (s.vt == VT_BSTR) {
+    hr = ParseDecimal(BstrText(s.bstrVal), &d);
+  } else if (s.vt == VT_CY) {
+    const bool negative = s.cyVal.int64 < 0;
+    const unsigned long long a = negative ? 0ull - static_cast<unsigned long long>(s.cyVal.int64)
+                                          : static_cast<unsigned long long>(s.cyVal.int64);
+    StoreDecimal(a, 4, negative, &d);
+    hr = S_OK;
+  } else if (s.vt == VT_R4 || s.vt == VT_R8 || s.vt == VT_DATE) {
+    double v;
+    hr = SourceDouble(s, &v);
+    if (SUCCEEDED(hr)) hr = ParseDecimal(FormatDouble(v, s.vt == VT_R4 ? 7 : 15), &d);
+  } else {
+    __int128 v;
+    hr = SourceInteger(s, &v);
+    if (SUCCEEDED(hr))
+      StoreDecimal(v < 0 ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v), 0, v < 0, &d);
+  }
+  if (FAILED(hr)) return hr;
+  out->decVal = d;
+  out->vt = VT_DECIMAL;
+  return S_OK;
+}
+
+HRESULT ToBool(const VARIANT& s, VARIANT* out) {
+  bool value;
+  if (s.vt == VT_BSTR) {
+    std::string t = Trim(BstrText(s.bstrVal));
+    if (EqualsNoCase(t, "true") || EqualsNoCase(t, "#true#")) value = true;
+    else if (EqualsNoCase(t, "false") || EqualsNoCase(t, "#false#")) value = false;
+    else {
+      double d;
+      bool isInt;
+      __int128 i;
+      if (!ParseNumber(t, &d, &isInt, &i)) return DISP_E_TYPEMISMATCH;
+      value = d != 0;
+    }
+  } else {
+    double d;
+    HRESULT hr = SourceDouble(s, &d);
+    if (FAILED(hr)) return hr;
+    value = d != 0;
+  }
+  out->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+  out->vt = VT_BOOL;
+  return S_OK;
+}
+
+// The value of s as type vt in *out (an empty variant). Each target
+// type has its step; the checks before them settle what no step converts.
 HRESULT Convert(const VARIANT& s, LCID lcid, USHORT flags, VARTYPE vt, VARIANT* out) {
+  NV_ASSERT(out != nullptr, "the caller has a place for the value");
   if (s.vt == vt) return VariantCopy(out, &s);
   if ((vt & (VT_ARRAY | VT_BYREF)) || (s.vt & VT_ARRAY)) return DISP_E_TYPEMISMATCH;
   if (vt == VT_EMPTY) return S_OK;
   if (s.vt == VT_NULL || vt == VT_NULL) return DISP_E_TYPEMISMATCH;
   if (s.vt == VT_ERROR || vt == VT_ERROR) return DISP_E_TYPEMISMATCH;
-  if (vt == VT_DISPATCH || vt == VT_UNKNOWN) {
-    if (s.vt != VT_DISPATCH && s.vt != VT_UNKNOWN) return DISP_E_TYPEMISMATCH;
-    IUnknown* p = nullptr;
-    if (s.punkVal && FAILED(s.punkVal->QueryInterface(vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown,
-                                                      reinterpret_cast<void**>(&p))))
-      return DISP_E_TYPEMISMATCH;
-    out->vt = vt;
-    out->punkVal = p;
-    return S_OK;
-  }
+  if (vt == VT_DISPATCH || vt == VT_UNKNOWN) return ToInterface(s, vt, out);
   if (s.vt == VT_DISPATCH) return ValueOf(s.pdispVal, lcid, flags, vt, out);
   if (s.vt == VT_UNKNOWN || s.vt == VT_RECORD) return DISP_E_TYPEMISMATCH;
 
-  if (IsIntegerType(vt)) {
-    __int128 v;
-    HRESULT hr = SourceInteger(s, &v);
-    if (FAILED(hr)) return hr;
-    // A true BOOL read as an unsigned type keeps its bits (all ones).
-    if (s.vt == VT_BOOL && v == -1) {
-      switch (vt) {
-        case VT_UI1: v = 0xFF; break;
-        case VT_UI2: v = 0xFFFF; break;
-        case VT_UI4: case VT_UINT: v = 0xFFFFFFFFu; break;
-        case VT_UI8: v = static_cast<__int128>(UINT64_MAX); break;
-        default: break;
-      }
-    }
-    return StoreInteger(v, vt, out);
-  }
+  if (IsIntegerType(vt)) return ToInteger(s, vt, out);
   switch (vt) {
     case VT_R4:
-    case VT_R8: {
-      double d;
-      HRESULT hr = SourceDouble(s, &d);
-      if (FAILED(hr)) return hr;
-      if (vt == VT_R4) {
-        if (std::fabs(d) > FLT_MAX) return DISP_E_OVERFLOW;
-        out->fltVal = static_cast<FLOAT>(d);
-      } else {
-        out->dblVal = d;
-      }
-      out->vt = vt;
-      return S_OK;
-    }
-    case VT_DATE: {
-      double d;
-      if (s.vt == VT_BSTR) {
-        if (!ParseDate(BstrText(s.bstrVal), &d)) return DISP_E_TYPEMISMATCH;
-      } else {
-        HRESULT hr = SourceDouble(s, &d);
-        if (FAILED(hr)) return hr;
-        if (!(d >= kMinDate && d <= kMaxDate)) return DISP_E_OVERFLOW;
-      }
-      out->date = d;
-      out->vt = VT_DATE;
-      return S_OK;
-    }
-    case VT_CY: {
-      double d;
-      HRESULT hr = SourceDouble(s, &d);
-      if (FAILED(hr)) return hr;
-      __int128 v;
-      hr = RoundToInteger(d * 10000.0, &v);
-      if (FAILED(hr) || v < INT64_MIN || v > INT64_MAX) return DISP_E_OVERFLOW;
-      out->cyVal.int64 = static_cast<LONGLONG>(v);
-      out->vt = VT_CY;
-      return S_OK;
-    }
-    case VT_DECIMAL: {
-      DECIMAL d;
-      HRESULT hr;
-      if (s.vt == VT_BSTR) {
-        hr = ParseDecimal(BstrText(s.bstrVal), &d);
-      } else if (s.vt == VT_CY) {
-        const bool negative = s.cyVal.int64 < 0;
-        const unsigned long long a = negative ? 0ull - static_cast<unsigned long long>(s.cyVal.int64)
-                                              : static_cast<unsigned long long>(s.cyVal.int64);
-        StoreDecimal(a, 4, negative, &d);
-        hr = S_OK;
-      } else if (s.vt == VT_R4 || s.vt == VT_R8 || s.vt == VT_DATE) {
-        double v;
-        hr = SourceDouble(s, &v);
-        if (SUCCEEDED(hr)) hr = ParseDecimal(FormatDouble(v, s.vt == VT_R4 ? 7 : 15), &d);
-      } else {
-        __int128 v;
-        hr = SourceInteger(s, &v);
-        if (SUCCEEDED(hr))
-          StoreDecimal(v < 0 ? -static_cast<unsigned __int128>(v) : static_cast<unsigned __int128>(v), 0, v < 0, &d);
-      }
-      if (FAILED(hr)) return hr;
-      out->decVal = d;
-      out->vt = VT_DECIMAL;
-      return S_OK;
-    }
-    case VT_BOOL: {
-      bool value;
-      if (s.vt == VT_BSTR) {
-        std::string t = Trim(BstrText(s.bstrVal));
-        if (EqualsNoCase(t, "true") || EqualsNoCase(t, "#true#")) value = true;
-        else if (EqualsNoCase(t, "false") || EqualsNoCase(t, "#false#")) value = false;
-        else {
-          double d;
-          bool isInt;
-          __int128 i;
-          if (!ParseNumber(t, &d, &isInt, &i)) return DISP_E_TYPEMISMATCH;
-          value = d != 0;
-        }
-      } else {
-        double d;
-        HRESULT hr = SourceDouble(s, &d);
-        if (FAILED(hr)) return hr;
-        value = d != 0;
-      }
-      out->boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-      out->vt = VT_BOOL;
-      return S_OK;
-    }
-    case VT_BSTR:
-      return ToText(s, flags, out);
-    default:
-      return DISP_E_BADVARTYPE;
+    case VT_R8: return ToReal(s, vt, out);
+    case VT_DATE: return ToDate(s, out);
+    case VT_CY: return ToCurrency(s, out);
+    case VT_DECIMAL: return ToDecimal(s, out);
+    case VT_BOOL: return ToBool(s, out);
+    case VT_BSTR: return ToText(s, flags, out);
+    default: return DISP_E_BADVARTYPE;
   }
 }
 

@@ -1,11 +1,13 @@
 // Number texts in the original run time's dialect.
 #include <cmath>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "kernel_internal.h"
+#include <win/assert.h>
 #include <win/crt.h>
 
 namespace nv {
@@ -36,12 +38,173 @@ void Pad(std::string& s, int width, bool left, bool zero) {
     s.insert(0, fill, ' ');
 }
 
+// A conversion specification after its '%': flags, width and precision (a
+// '*' takes them from the arguments), the length of its argument, and the
+// conversion.
+struct ConvSpec {
+  std::string flags;
+  int width = -1, precision = -1;
+  // 0 int, 1 long, 2 long long, 3 pointer-sized, -1 short, -2 char, 4 long double.
+  int length = 0;
+  char conv = 0;
+};
+
+// Reads flags, width and precision from p; returns where they end.
+const char* ParseFlagsAndWidth(const char* p, va_list* ap, ConvSpec* c) {
+  while (*p && strchr("-+ #0", *p)) c->flags += *p++;
+  if (*p == '*') {
+    c->width = va_arg(*ap, int);
+    if (c->width < 0) {
+      c->flags += '-';
+      c->width = -c->width;
+    }
+    ++p;
+  } else if (*p >= '0' && *p <= '9') {
+    c->width = 0;
+    while (*p >= '0' && *p <= '9') c->width = c->width * 10 + (*p++ - '0');
+  }
+  if (*p == '.') {
+    ++p;
+    c->precision = 0;
+    if (*p == '*') {
+      c->precision = va_arg(*ap, int);
+      ++p;
+    } else {
+      while (*p >= '0' && *p <= '9') c->precision = c->precision * 10 + (*p++ - '0');
+    }
+  }
+  return p;
+}
+
+// Reads the length modifier at p into *length; returns where it ends.
+const char* ParseLength(const char* p, int* length) {
+  *length = 0;
+  if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
+    *length = 2;
+    p += 3;
+  } else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') {
+    *length = 0;
+    p += 3;
+  } else if (*p == 'I' || *p == 'z' || *p == 't' || *p == 'j') {
+    *length = *p == 'j' ? 2 : 3;
+    ++p;
+  } else if (*p == 'l') {
+    *length = 1;
+    if (*++p == 'l') {
+      *length = 2;
+      ++p;
+    }
+  } else if (*p == 'q') {
+    *length = 2;
+    ++p;
+  } else if (*p == 'h') {
+    *length = -1;
+    if (*++p == 'h') {
+      *length = -2;
+      ++p;
+    }
+  } else if (*p == 'L') {
+    *length = 4;
+    ++p;
+  } else if (*p == 'w') {
+    ++p;  // wide text is the same 8-bit text here
+  }
+  return p;
+}
+
+// The C library's text of one value for the specification `spec` (without
+// its length and conversion), completed with the length `mod` and `conv`.
+template <class T>
+std::string Printed(const std::string& spec, const char* mod, char conv, T value) {
+  char piece[512];
+  std::string text;
+  std::string s = spec + mod + conv;
+  int n = snprintf(piece, sizeof piece, s.c_str(), value);
+  if (n >= static_cast<int>(sizeof piece)) {
+    text.resize(static_cast<size_t>(n) + 1);
+    snprintf(text.data(), text.size(), s.c_str(), value);
+    text.resize(static_cast<size_t>(n));
+  } else if (n > 0) {
+    text.assign(piece, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+// An integer argument of the specification's length, printed signed or unsigned.
+std::string SignedText(const ConvSpec& c, const std::string& spec, va_list* ap) {
+  switch (c.length) {
+    case -2: return Printed(spec, "", c.conv, static_cast<int>(static_cast<signed char>(va_arg(*ap, int))));
+    case -1: return Printed(spec, "", c.conv, static_cast<int>(static_cast<short>(va_arg(*ap, int))));
+    case 1: return Printed(spec, "l", c.conv, va_arg(*ap, long));
+    case 2: return Printed(spec, "ll", c.conv, va_arg(*ap, long long));
+    case 3: return Printed(spec, "ll", c.conv, static_cast<long long>(va_arg(*ap, intptr_t)));
+    default: return Printed(spec, "", c.conv, va_arg(*ap, int));
+  }
+}
+
+std::string UnsignedText(const ConvSpec& c, const std::string& spec, va_list* ap) {
+  switch (c.length) {
+    case -2: return Printed(spec, "", c.conv, static_cast<unsigned>(static_cast<unsigned char>(va_arg(*ap, unsigned))));
+    case -1: return Printed(spec, "", c.conv, static_cast<unsigned>(static_cast<unsigned short>(va_arg(*ap, unsigned))));
+    case 1: return Printed(spec, "l", c.conv, va_arg(*ap, unsigned long));
+    case 2: return Printed(spec, "ll", c.conv, va_arg(*ap, unsigned long long));
+    case 3: return Printed(spec, "ll", c.conv, static_cast<unsigned long long>(va_arg(*ap, uintptr_t)));
+    default: return Printed(spec, "", c.conv, va_arg(*ap, unsigned));
+  }
+}
+
+// The text of the next argument for the specification [start, end), before
+// padding; an unknown conversion is written as it stands.
+std::string ConvertArgument(const ConvSpec& c, const char* start, const char* end, va_list* ap) {
+  NV_ASSERT(c.conv != 0 && start < end, "a whole specification");
+  std::string spec = "%" + c.flags;
+  if (c.precision >= 0) spec += "." + std::to_string(c.precision);
+  switch (c.conv) {
+    case 'd':
+    case 'i':
+      return SignedText(c, spec, ap);
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'X':
+      return UnsignedText(c, spec, ap);
+    case 'c':
+    case 'C':
+      return std::string(1, static_cast<char>(va_arg(*ap, int)));
+    case 's':
+    case 'S': {
+      const char* s = va_arg(*ap, const char*);
+      if (!s) s = "(null)";
+      size_t n = c.precision >= 0 ? strnlen(s, static_cast<size_t>(c.precision)) : strlen(s);
+      return std::string(s, n);
+    }
+    case 'p': return Printed(spec, "", c.conv, va_arg(*ap, void*));
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A': {
+      double v = c.length == 4 ? static_cast<double>(va_arg(*ap, long double)) : va_arg(*ap, double);
+      std::string text = Printed(spec, "", c.conv, v);
+      if (std::isfinite(v) && c.conv != 'a' && c.conv != 'A') ThreeDigitExponent(text);
+      return text;
+    }
+    case 'n': (void)va_arg(*ap, void*); return {};  // writes nothing: counts are not handed out
+    default: return std::string(start, end);
+  }
+}
+
 }  // namespace
 
 std::string FormatV(const char* format, va_list args) {
   std::string out;
   if (!format) return out;
-  char piece[512];
+  // The steps take the arguments one by one from a list of their own.
+  va_list ap;
+  va_copy(ap, args);
   for (const char* p = format; *p;) {
     if (*p != '%') {
       const char* q = strchr(p, '%');
@@ -56,145 +219,23 @@ std::string FormatV(const char* format, va_list args) {
       ++p;
       continue;
     }
-    std::string flags;
-    while (*p && strchr("-+ #0", *p)) flags += *p++;
-    int width = -1, precision = -1;
-    if (*p == '*') {
-      width = va_arg(args, int);
-      if (width < 0) {
-        flags += '-';
-        width = -width;
-      }
-      ++p;
-    } else if (*p >= '0' && *p <= '9') {
-      width = 0;
-      while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
-    }
-    if (*p == '.') {
-      ++p;
-      precision = 0;
-      if (*p == '*') {
-        precision = va_arg(args, int);
-        ++p;
-      } else {
-        while (*p >= '0' && *p <= '9') precision = precision * 10 + (*p++ - '0');
-      }
-    }
-    // Length: 0 int, 1 long, 2 long long, 3 pointer-sized, -1 short, -2 char, 4 long double.
-    int length = 0;
-    if (p[0] == 'I' && p[1] == '6' && p[2] == '4') {
-      length = 2;
-      p += 3;
-    } else if (p[0] == 'I' && p[1] == '3' && p[2] == '2') {
-      length = 0;
-      p += 3;
-    } else if (*p == 'I' || *p == 'z' || *p == 't' || *p == 'j') {
-      length = *p == 'j' ? 2 : 3;
-      ++p;
-    } else if (*p == 'l') {
-      length = 1;
-      if (*++p == 'l') {
-        length = 2;
-        ++p;
-      }
-    } else if (*p == 'q') {
-      length = 2;
-      ++p;
-    } else if (*p == 'h') {
-      length = -1;
-      if (*++p == 'h') {
-        length = -2;
-        ++p;
-      }
-    } else if (*p == 'L') {
-      length = 4;
-      ++p;
-    } else if (*p == 'w') {
-      ++p;  // wide text is the same 8-bit text here
-    }
-    char conv = *p;
-    if (!conv) {
+    ConvSpec c;
+    p = ParseLength(ParseFlagsAndWidth(p, &ap, &c), &c.length);
+    c.conv = *p;
+    if (!c.conv) {
       out.append(start, p);  // an unfinished specification is written as it stands
       break;
     }
     ++p;
-    const bool left = flags.find('-') != std::string::npos;
-    const bool zero = flags.find('0') != std::string::npos && !left;
-    std::string spec = "%" + flags;
-    if (precision >= 0) spec += "." + std::to_string(precision);
-    std::string text;
-    auto put = [&](auto value, const char* mod) {
-      std::string s = spec + mod + conv;
-      int n = snprintf(piece, sizeof piece, s.c_str(), value);
-      if (n >= static_cast<int>(sizeof piece)) {
-        text.resize(static_cast<size_t>(n) + 1);
-        snprintf(text.data(), text.size(), s.c_str(), value);
-        text.resize(static_cast<size_t>(n));
-      } else if (n > 0) {
-        text.assign(piece, static_cast<size_t>(n));
-      }
-    };
-    switch (conv) {
-      case 'd':
-      case 'i':
-        switch (length) {
-          case -2: put(static_cast<int>(static_cast<signed char>(va_arg(args, int))), ""); break;
-          case -1: put(static_cast<int>(static_cast<short>(va_arg(args, int))), ""); break;
-          case 1: put(va_arg(args, long), "l"); break;
-          case 2: put(va_arg(args, long long), "ll"); break;
-          case 3: put(static_cast<long long>(va_arg(args, intptr_t)), "ll"); break;
-          default: put(va_arg(args, int), ""); break;
-        }
-        break;
-      case 'u':
-      case 'o':
-      case 'x':
-      case 'X':
-        switch (length) {
-          case -2: put(static_cast<unsigned>(static_cast<unsigned char>(va_arg(args, unsigned))), ""); break;
-          case -1: put(static_cast<unsigned>(static_cast<unsigned short>(va_arg(args, unsigned))), ""); break;
-          case 1: put(va_arg(args, unsigned long), "l"); break;
-          case 2: put(va_arg(args, unsigned long long), "ll"); break;
-          case 3: put(static_cast<unsigned long long>(va_arg(args, uintptr_t)), "ll"); break;
-          default: put(va_arg(args, unsigned), ""); break;
-        }
-        break;
-      case 'c':
-      case 'C': {
-        char c = static_cast<char>(va_arg(args, int));
-        text.assign(1, c);
-        break;
-      }
-      case 's':
-      case 'S': {
-        const char* s = va_arg(args, const char*);
-        if (!s) s = "(null)";
-        size_t n = precision >= 0 ? strnlen(s, static_cast<size_t>(precision)) : strlen(s);
-        text.assign(s, n);
-        break;
-      }
-      case 'p': put(va_arg(args, void*), ""); break;
-      case 'e':
-      case 'E':
-      case 'f':
-      case 'F':
-      case 'g':
-      case 'G':
-      case 'a':
-      case 'A': {
-        double v = length == 4 ? static_cast<double>(va_arg(args, long double)) : va_arg(args, double);
-        put(v, "");
-        if (std::isfinite(v) && conv != 'a' && conv != 'A') ThreeDigitExponent(text);
-        break;
-      }
-      case 'n': (void)va_arg(args, void*); break;  // writes nothing: counts are not handed out
-      default: text.assign(start, p); break;
-    }
+    const bool left = c.flags.find('-') != std::string::npos;
+    const bool zero = c.flags.find('0') != std::string::npos && !left;
+    std::string text = ConvertArgument(c, start, p, &ap);
     // Zeros fill numbers only, and not the words of infinities and NaNs.
-    const bool numeric = strchr("diuoxXeEfFgGaAp", conv) != nullptr && text.find_first_of("nN") == std::string::npos;
-    Pad(text, width, left, zero && numeric);
+    const bool numeric = strchr("diuoxXeEfFgGaAp", c.conv) != nullptr && text.find_first_of("nN") == std::string::npos;
+    Pad(text, c.width, left, zero && numeric);
     out += text;
   }
+  va_end(ap);
   return out;
 }
 

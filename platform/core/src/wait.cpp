@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include <win/assert.h>
+
 #include "core_hooks.h"
 #include "kernel_internal.h"
 
@@ -436,152 +438,211 @@ DWORD ThreadIdOf(const NvThread* t) { return t ? t->tid : 0; }
 
 namespace {
 
-// The wait itself; a non-zero `until` is the deadline on the platform clock,
-// and timeoutMs then only says that there is one.
-DWORD WaitObjectsTill(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
-                      int* readyHook, ULONGLONG until) {
-  if (count > MAXIMUM_WAIT_OBJECTS || (count && !objs)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return WAIT_FAILED;
-  }
-  const bool all = (flags & kWaitAll) != 0;
-  if (all) {
-    for (DWORD i = 0; i < count; ++i)
-      for (DWORD j = i + 1; j < count; ++j)
-        if (objs[i] == objs[j]) {
-          SetLastError(ERROR_INVALID_PARAMETER);
-          return WAIT_FAILED;
-        }
-  }
-  NvThread* self = detail::Self();
-  Globals& g = G();
-  const bool hooks = wakeMask != 0 && !self->hooks.empty();
+// One wait's arguments, with what its steps share.
+struct WaitCall {
+  DWORD count;
+  Waitable* const* objs;
+  DWORD flags;
+  DWORD timeoutMs;
+  DWORD wakeMask;
+  int* readyHook;
+  bool all;       // every object at once
+  NvThread* self;
+  bool hooks;     // the thread's wake hooks take part
   struct HookEntry {
     int cookie;
     WakeHook hook;
   };
+  SmallVec<HookEntry, 8> hooksNow;  // RunHooks' copy of a list a hook changed
+
   // Whether the hook has work; the one that has is the wait's answer.
-  auto ask = [&](int cookie, const WakeHook& hook) {
+  bool Ask(int cookie, const WakeHook& hook) {
     if (!hook.ready || !hook.ready(hook.ctx, wakeMask, flags)) return false;
     if (readyHook) *readyHook = cookie;
     return true;
-  };
-  SmallVec<HookEntry, 8> hooksNow;
-  auto runHooks = [&]() -> bool {
+  }
+
+  // Whether some hook has work, asked in the order of the thread's list.
+  bool RunHooks() {
     // Straight from the list while no hook changes it (the usual case); a
     // hook that adds or removes hooks makes them all run again from a copy.
     const unsigned changes = self->hooksChanged;
     for (size_t i = 0; i < self->hooks.size(); ++i) {
       const auto [cookie, hook] = self->hooks[i];  // a copy: the hook may change the list
-      if (ask(cookie, hook)) return true;
+      if (Ask(cookie, hook)) return true;
       if (self->hooksChanged == changes) continue;
       hooksNow.clear();
       for (auto& [c, h] : self->hooks) hooksNow.push_back({c, h});
       for (size_t k = 0; k < hooksNow.size(); ++k)
-        if (ask(hooksNow[k].cookie, hooksNow[k].hook)) return true;
+        if (Ask(hooksNow[k].cookie, hooksNow[k].hook)) return true;
       return false;
     }
     return false;
-  };
+  }
+};
 
-  if (hooks && count == 0 && timeoutMs == INFINITE) {
-    // Nothing to be handed over and no deadline (a message loop, a call's
-    // wait for its reply): the hooks and the wake alone, without the kernel
-    // lock. A wake sees `armed` set before the hooks look (or writes after
-    // they looked); `wakePending` is cleared after the read and before they
-    // look again, so a wake in between writes once more at worst.
-    const int fd = OwnWakeFd(self);
-    if (fd < 0) {
-      SetLastError(ERROR_NO_SYSTEM_RESOURCES);
-      return WAIT_FAILED;
-    }
-    self->armed.store(true);
-    SmallVec<pollfd, 8> fds;
-    // The hook (index) whose descriptor each fds[k > 0] is, for the first few.
-    constexpr size_t kOwners = 16;
-    uint8_t owner[kOwners];
-    bool ready = runHooks();
-    while (!ready) {
-      const unsigned changes = self->hooksChanged;
-      fds.clear();
-      fds.push_back({fd, POLLIN, 0});
-      for (size_t i = 0; i < self->hooks.size(); ++i) {
-        const WakeHook& hook = self->hooks[i].second;
-        int hfd = hook.pollFd ? hook.pollFd(hook.ctx) : -1;
-        if (hfd < 0) continue;
-        if (fds.size() < kOwners) owner[fds.size()] = static_cast<uint8_t>(i);
-        fds.push_back({hfd, POLLIN, 0});
-      }
-      int n = SpinPoll(fds.data(), fds.size());
-      if (n == 0) n = PollFds(fds.data(), fds.size(), -1);
-      const bool woken = n <= 0 || fds[0].revents != 0;
-      if (n > 0 && (fds[0].revents & POLLIN)) {
-        uint64_t v;
-        ssize_t r = read(fd, &v, sizeof v);
-        (void)r;
-      }
-      self->wakePending.store(false);
-      // Only descriptors became readable, no wake came: whatever else the
-      // hooks look at is as they last found it (a change to it wakes the
-      // armed thread). The hooks of the readable descriptors are asked
-      // first, the usual end of a wait (a reply, a request, input); the
-      // others only when none of those has work.
-      if (!woken && self->hooksChanged == changes && fds.size() <= kOwners && self->hooks.size() <= 0xFF) {
-        for (size_t k = 1; k < fds.size() && !ready; ++k) {
-          if (!fds[k].revents) continue;
-          const auto [cookie, hook] = self->hooks[owner[k]];
-          ready = ask(cookie, hook);
-          if (self->hooksChanged != changes) break;
+// Whether the arguments make a wait: no more objects than a wait takes, the
+// objects given, and none twice in a wait for all of them. Sets the error
+// when they do not.
+bool WaitArgumentsValid(DWORD count, Waitable* const* objs, bool all) {
+  if (count > MAXIMUM_WAIT_OBJECTS || (count && !objs)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (all) {
+    for (DWORD i = 0; i < count; ++i)
+      for (DWORD j = i + 1; j < count; ++j)
+        if (objs[i] == objs[j]) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return false;
         }
-        if (ready) break;
-      }
-      ready = runHooks();
-    }
-    self->armed.store(false);
-    return WAIT_OBJECT_0;
   }
+  return true;
+}
 
-  DWORD result;
-  std::unique_lock<std::mutex> lock(g.kernel);
-  if (WaitAccess::TrySatisfy(self, objs, count, all, &result)) return result;
-  // The hooks look once before each sleep: here before the first (a wait
-  // whose input is already there never sleeps), then after every wake.
-  bool looked = false;
-  if (hooks) {
-    if (timeoutMs != 0) {
-      // Armed before the hooks look: work queued from here on writes wakefd
-      // and the first poll returns at once.
-      EnsureWakeFdLocked(self);
-      self->armed = true;
-    }
-    lock.unlock();
-    bool ready = runHooks();
-    lock.lock();
-    looked = true;
-    if (WaitAccess::TrySatisfy(self, objs, count, all, &result)) {
-      self->armed = false;
-      return result;
-    }
-    if (ready) {
-      self->armed = false;
-      return WAIT_OBJECT_0 + count;
-    }
+using PollFdList = SmallVec<pollfd, 8>;
+// How many of a poll's descriptors remember the hook they came from.
+constexpr size_t kOwners = 16;
+
+// The descriptors a sleeping wait polls: the thread's wake first, then,
+// when the hooks take part, those of the hooks that have one (the hooks as
+// they are now: one that ran may have removed another). With `owner`,
+// owner[k] is the index in the thread's list of the hook of fds[k], for the
+// first kOwners.
+void GatherPollFds(NvThread* self, int wakefd, bool hooks, PollFdList& fds, uint8_t* owner) {
+  fds.clear();
+  fds.push_back({wakefd, POLLIN, 0});
+  if (!hooks) return;
+  for (size_t i = 0; i < self->hooks.size(); ++i) {
+    const WakeHook& hook = self->hooks[i].second;
+    const int fd = hook.pollFd ? hook.pollFd(hook.ctx) : -1;
+    if (fd < 0) continue;
+    if (owner && fds.size() < kOwners) owner[fds.size()] = static_cast<uint8_t>(i);
+    fds.push_back({fd, POLLIN, 0});
   }
-  if (timeoutMs == 0) return WAIT_TIMEOUT;
+}
 
-  const ULONGLONG deadline = until ? until : timeoutMs == INFINITE ? 0 : Now() + timeoutMs;
+// Polls the descriptors for up to pollMs (-1: without limit), looking
+// without sleeping first when a hint says the answer is near, and takes the
+// wake when it came. poll's result.
+int PollAndTakeWake(PollFdList& fds, int pollMs) {
+  NV_ASSERT(fds.size() > 0, "the thread's wake is the first descriptor of every poll");
+  int n = pollMs != 0 ? SpinPoll(fds.data(), fds.size()) : 0;
+  if (n == 0) n = PollFds(fds.data(), fds.size(), pollMs);
+  if (n > 0 && (fds[0].revents & POLLIN)) {
+    uint64_t v;
+    ssize_t r = read(fds[0].fd, &v, sizeof v);
+    (void)r;
+  }
+  return n;
+}
+
+// After a poll in which only descriptors became readable and no wake came:
+// whatever else the hooks look at is as they last found it (a change to it
+// wakes the armed thread). Asks the hooks of the readable descriptors, the
+// usual end of a wait (a reply, a request, input); true when one has work.
+// False without asking when the list changed since `changes` or is too long
+// for the owners kept: then every hook is asked.
+bool AskReadableHooks(WaitCall& w, PollFdList& fds, const uint8_t* owner, unsigned changes) {
+  NvThread* self = w.self;
+  if (self->hooksChanged != changes || fds.size() > kOwners || self->hooks.size() > 0xFF) return false;
+  bool ready = false;
+  for (size_t k = 1; k < fds.size() && !ready; ++k) {
+    if (!fds[k].revents) continue;
+    NV_ASSERT(owner[k] < self->hooks.size(), "the list is the one the descriptors were gathered from");
+    const auto [cookie, hook] = self->hooks[owner[k]];
+    ready = w.Ask(cookie, hook);
+    if (self->hooksChanged != changes) break;
+  }
+  return ready;
+}
+
+// A wait with nothing to be handed over and no deadline (a message loop, a
+// call's wait for its reply): the hooks and the wake alone, without the
+// kernel lock. A wake sees `armed` set before the hooks look (or writes
+// after they looked); `wakePending` is cleared after the read and before
+// they look again, so a wake in between writes once more at worst.
+DWORD WaitForHooksAlone(WaitCall& w) {
+  NV_ASSERT(w.hooks && w.count == 0, "only the hooks can end this wait");
+  NvThread* self = w.self;
+  const int fd = OwnWakeFd(self);
+  if (fd < 0) {
+    SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+    return WAIT_FAILED;
+  }
+  self->armed.store(true);
+  PollFdList fds;
+  uint8_t owner[kOwners];
+  bool ready = w.RunHooks();
+  while (!ready) {
+    const unsigned changes = self->hooksChanged;
+    GatherPollFds(self, fd, true, fds, owner);
+    const int n = PollAndTakeWake(fds, -1);
+    const bool woken = n <= 0 || fds[0].revents != 0;
+    self->wakePending.store(false);
+    // The hooks of the readable descriptors first; the others only when
+    // none of those has work.
+    if (!woken && AskReadableHooks(w, fds, owner, changes)) break;
+    ready = w.RunHooks();
+  }
+  self->armed.store(false);
+  return WAIT_OBJECT_0;
+}
+
+// (K, held on entry and on return) The wait's look before it first sleeps:
+// the objects taken when they can be, then the hooks asked once (a wait
+// whose input is already there never sleeps). True with *result when the
+// wait ends here; *looked tells whether the hooks looked.
+bool EndsBeforeSleep(WaitCall& w, std::unique_lock<std::mutex>& lock, bool* looked, DWORD* result) {
+  NV_ASSERT(lock.owns_lock(), "objects are taken under the kernel lock");
+  NvThread* self = w.self;
+  if (WaitAccess::TrySatisfy(self, w.objs, w.count, w.all, result)) return true;
+  if (!w.hooks) return false;
+  if (w.timeoutMs != 0) {
+    // Armed before the hooks look: work queued from here on writes wakefd
+    // and the first poll returns at once.
+    EnsureWakeFdLocked(self);
+    self->armed = true;
+  }
+  lock.unlock();
+  const bool ready = w.RunHooks();
+  lock.lock();
+  *looked = true;
+  if (WaitAccess::TrySatisfy(self, w.objs, w.count, w.all, result)) {
+    self->armed = false;
+    return true;
+  }
+  if (ready) {
+    self->armed = false;
+    *result = WAIT_OBJECT_0 + w.count;
+    return true;
+  }
+  return false;
+}
+
+// Whether some object of the wait changes without telling its waiters (its
+// state kept by other processes): the sleep then looks at it now and then.
+bool AnyPolled(Waitable* const* objs, DWORD count) {
   bool polled = false;
   for (DWORD i = 0; i < count; ++i) polled = polled || objs[i]->Polled();
+  return polled;
+}
 
+// (K) Makes the thread a waiter of its objects, which hand themselves over
+// to it from now on, and one of the timed waiters when there is a deadline.
+// False, with the error set, when the thread can have no wake descriptor.
+bool EnterSleep(WaitCall& w, Globals& g, ULONGLONG deadline) {
+  NvThread* self = w.self;
   EnsureWakeFdLocked(self);
   if (self->wakefd < 0) {
     self->armed = false;
     SetLastError(ERROR_NO_SYSTEM_RESOURCES);
-    return WAIT_FAILED;
+    return false;
   }
-  self->objs = objs;
-  self->count = count;
-  self->all = all;
+  NV_ASSERT(w.count <= MAXIMUM_WAIT_OBJECTS && (w.count == 0 || w.objs), "the wait's arguments were checked");
+  self->objs = w.objs;
+  self->count = w.count;
+  self->all = w.all;
   self->done = false;
   self->waiting = true;
   self->armed = true;
@@ -590,70 +651,11 @@ DWORD WaitObjectsTill(DWORD count, Waitable* const* objs, DWORD flags, DWORD tim
     g.timed.push_back(self);
     TimedWaitersChangedLocked(g);
   }
+  return true;
+}
 
-  int step = 1;  // polling step for objects other processes change, ms
-  SmallVec<pollfd, 8> fds;
-  for (;;) {
-    if (self->done) {
-      result = self->result;
-      break;
-    }
-    if (polled && WaitAccess::TrySatisfy(self, objs, count, all, &result)) {
-      WaitAccess::Unregister(self);
-      break;
-    }
-    // Only a wait with a deadline asks the clock.
-    const ULONGLONG now = deadline ? Now() : 0;
-    if (deadline && now >= deadline) {
-      WaitAccess::Unregister(self);
-      result = WAIT_TIMEOUT;
-      break;
-    }
-    int pollMs = -1;
-    if (deadline && !NvClockIsManual()) {
-      ULONGLONG left = deadline - now;
-      pollMs = left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
-    }
-    if (polled && (pollMs < 0 || pollMs > step)) pollMs = step;
-    lock.unlock();
-
-    // Armed before the hooks look: work queued from here on writes wakefd
-    // and the poll below returns at once.
-    if (hooks && !looked && runHooks()) {
-      lock.lock();
-      if (self->done) {
-        // An object was handed over meanwhile: report it; the input stays queued.
-        result = self->result;
-      } else {
-        WaitAccess::Unregister(self);
-        result = WAIT_OBJECT_0 + count;
-      }
-      break;
-    }
-    looked = false;
-    fds.clear();
-    fds.push_back({self->wakefd, POLLIN, 0});
-    if (hooks) {
-      // The hooks as they are now: one that ran may have removed another.
-      for (auto& [cookie, hook] : self->hooks) {
-        int fd = hook.pollFd ? hook.pollFd(hook.ctx) : -1;
-        if (fd >= 0) fds.push_back({fd, POLLIN, 0});
-      }
-    }
-    int n = pollMs != 0 ? SpinPoll(fds.data(), fds.size()) : 0;
-    if (n == 0) n = PollFds(fds.data(), fds.size(), pollMs);
-    if (n > 0 && (fds[0].revents & POLLIN)) {
-      uint64_t v;
-      ssize_t r = read(self->wakefd, &v, sizeof v);
-      (void)r;
-    }
-    if (step < 16) step *= 2;
-    lock.lock();
-    // Cleared after the read and before everything is looked at again: a
-    // wake that comes in between writes again (at worst one spare wake-up),
-    // none is lost.
-    self->wakePending = false;
-  }
+// (K) The thread is no longer in a wait.
+void LeaveSleep(NvThread* self, Globals& g, ULONGLONG deadline) {
   self->waiting = false;
   self->armed = false;
   self->objs = nullptr;
@@ -663,6 +665,90 @@ DWORD WaitObjectsTill(DWORD count, Waitable* const* objs, DWORD flags, DWORD tim
     if (it != g.timed.end()) g.timed.erase(it);
     TimedWaitersChangedLocked(g);
   }
+}
+
+// How long a sleeping wait's next poll may last, in ms (-1: no limit): no
+// later than the deadline on the real clock (the manual clock's moves wake
+// the timed waiters), and no longer than `step` while an object is polled.
+int PollTimeout(ULONGLONG deadline, ULONGLONG now, bool polled, int step) {
+  int pollMs = -1;
+  if (deadline && !NvClockIsManual()) {
+    ULONGLONG left = deadline - now;
+    pollMs = left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left);
+  }
+  if (polled && (pollMs < 0 || pollMs > step)) pollMs = step;
+  return pollMs;
+}
+
+// (K, held on entry and on return) Sleeps until the wait has its answer: an
+// object handed over or taken, the deadline passed, or a hook with work
+// (unless `looked`, the hooks look before each sleep). The thread entered
+// the sleep; it leaves its objects' waiters before this returns.
+DWORD SleepUntilAnswered(WaitCall& w, std::unique_lock<std::mutex>& lock, ULONGLONG deadline, bool polled,
+                         bool looked) {
+  NvThread* self = w.self;
+  int step = 1;  // polling step for objects other processes change, ms
+  PollFdList fds;
+  for (;;) {
+    NV_ASSERT(lock.owns_lock() && self->waiting, "the thread sleeps in its wait under the kernel lock");
+    if (self->done) return self->result;
+    DWORD result;
+    if (polled && WaitAccess::TrySatisfy(self, w.objs, w.count, w.all, &result)) {
+      WaitAccess::Unregister(self);
+      return result;
+    }
+    // Only a wait with a deadline asks the clock.
+    const ULONGLONG now = deadline ? Now() : 0;
+    if (deadline && now >= deadline) {
+      WaitAccess::Unregister(self);
+      return WAIT_TIMEOUT;
+    }
+    const int pollMs = PollTimeout(deadline, now, polled, step);
+    lock.unlock();
+
+    // Armed before the hooks look: work queued from here on writes wakefd
+    // and the poll below returns at once.
+    if (w.hooks && !looked && w.RunHooks()) {
+      lock.lock();
+      // An object handed over meanwhile is reported; the input stays queued.
+      if (self->done) return self->result;
+      WaitAccess::Unregister(self);
+      return WAIT_OBJECT_0 + w.count;
+    }
+    looked = false;
+    GatherPollFds(self, self->wakefd, w.hooks, fds, nullptr);
+    PollAndTakeWake(fds, pollMs);
+    if (step < 16) step *= 2;
+    lock.lock();
+    // Cleared after the read and before everything is looked at again: a
+    // wake that comes in between writes again (at worst one spare wake-up),
+    // none is lost.
+    self->wakePending = false;
+  }
+}
+
+// The wait itself; a non-zero `until` is the deadline on the platform clock,
+// and timeoutMs then only says that there is one.
+DWORD WaitObjectsTill(DWORD count, Waitable* const* objs, DWORD flags, DWORD timeoutMs, DWORD wakeMask,
+                      int* readyHook, ULONGLONG until) {
+  const bool all = (flags & kWaitAll) != 0;
+  if (!WaitArgumentsValid(count, objs, all)) return WAIT_FAILED;
+  NvThread* self = detail::Self();
+  WaitCall w{count, objs, flags, timeoutMs, wakeMask, readyHook, all, self, wakeMask != 0 && !self->hooks.empty(), {}};
+  if (w.hooks && count == 0 && timeoutMs == INFINITE) return WaitForHooksAlone(w);
+
+  Globals& g = G();
+  DWORD result;
+  std::unique_lock<std::mutex> lock(g.kernel);
+  bool looked = false;
+  if (EndsBeforeSleep(w, lock, &looked, &result)) return result;
+  if (timeoutMs == 0) return WAIT_TIMEOUT;
+
+  const ULONGLONG deadline = until ? until : timeoutMs == INFINITE ? 0 : Now() + timeoutMs;
+  const bool polled = AnyPolled(objs, count);
+  if (!EnterSleep(w, g, deadline)) return WAIT_FAILED;
+  result = SleepUntilAnswered(w, lock, deadline, polled, looked);
+  LeaveSleep(self, g, deadline);
   return result;
 }
 

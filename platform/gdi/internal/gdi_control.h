@@ -22,19 +22,21 @@ struct NvGdiHooks {
   NvGdiRecorder* (*printerRecorder)();
 };
 
-// Empty in a program; the test library fills it when it loads.
-NVAPI extern std::atomic<const NvGdiHooks*> NvGdiHooksSlot;
-
-// What the test library still asks of the module itself.
-
-// Each entry behaves as the test entry point of the same name.
+// What the test library still asks of the module itself. Each entry behaves
+// as the test entry point of the same name.
 struct NvGdiControl {
   DWORD (*objectCount)();
   BOOL (*attachRecorder)(HDC hdc, NvGdiRecorder* recorder);
   HDC (*createRecordingDC)(int cx, int cy, NvGdiRecorder* recorder);
 };
 
-NVAPI const NvGdiControl& NvGdiInternalControl();
+// The one name the module exports for the test library. The hooks are empty
+// in a program; the test library fills them when it loads, and finds the
+// module's controls beside them.
+struct NvGdiSlot : std::atomic<const NvGdiHooks*> {
+  const NvGdiControl control;
+};
+NVAPI extern NvGdiSlot NvGdiHooksSlot;
 
 // The module's side of the controls, in its sources.
 namespace nv::gdi::control {

@@ -2,6 +2,9 @@
 // AlphaBlend, GradientFill, and the DIB-to-device calls.
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+
+#include <win/assert.h>
 
 #include "raster.h"
 
@@ -87,6 +90,134 @@ struct SourceCopy {
   const uint32_t* row(int y) const { return &buf[static_cast<size_t>(y - y0) * static_cast<size_t>(w)] - x0; }
 };
 
+// A negative extent runs from its origin leftwards (or upwards): the extent
+// made positive, its origin moved to the other end and the mirroring noted.
+void unmirror(int& origin, int& extent, bool& flip) {
+  if (extent >= 0) return;
+  origin += extent + 1;
+  extent = -extent;
+  flip = !flip;
+}
+
+// A blit from a source surface with its rectangles settled: extents
+// positive, mirroring noted, both origins in surface coordinates.
+struct SourceBlit {
+  const Target& t;
+  DCObj* dc;
+  uint8_t code;  // the raster operation
+  const BrushSrc& brush;
+  const Converter& conv;
+  const Surface* ss;       // the source surface
+  const SourceCopy* copy;  // its pixels as they were, when it is the destination's surface
+  int sx0, sy0;            // the source rectangle's origin
+  RECT dr;                 // the destination rectangle
+  int ws, hs;              // the source's extent
+  bool flipX, flipY;
+  const uint32_t* srcRow(int y) const { return copy ? copy->row(y) : ss->row(y); }
+};
+
+// Records a blit in the DC's record.
+void recordBlit(DrawScope& s, const char* op, std::vector<long> args, bool useSrc, std::initializer_list<long> from,
+                DWORD rop) {
+  DCObj* dc = s.dc();
+  NvGdiCall c;
+  c.op = op;
+  c.args = std::move(args);
+  if (useSrc) c.args.insert(c.args.end(), from);
+  c.state = "rop=" + ropHex(rop);
+  if (ropUsesPattern(static_cast<uint8_t>((rop >> 16) & 0xFF)))
+    c.state += " brush=" + brushDesc(dc, dc->st.brush.obj.get());
+  s.add(std::move(c));
+}
+
+// The same size and no mirroring: rows of the source (the part inside its
+// surface) combined with the destination's.
+void blitPlain(const SourceBlit& b) {
+  const Target& t = b.t;
+  const Converter& conv = b.conv;
+  const BrushSrc& brush = b.brush;
+  const uint8_t code = b.code;
+  const Surface* ss = b.ss;
+  const int sx0 = b.sx0, sy0 = b.sy0, wd = b.dr.right - b.dr.left, hd = b.dr.bottom - b.dr.top;
+  const RECT dr = b.dr;
+  // Only the part of the source inside its surface is copied.
+  int offX0 = std::max(0, -sx0), offY0 = std::max(0, -sy0);
+  int offX1 = std::min(wd, ss->w - sx0), offY1 = std::min(hd, ss->h - sy0);
+  if (offX0 >= offX1 || offY0 >= offY1) return;
+  RECT vr{dr.left + offX0, dr.top + offY0, dr.left + offX1, dr.top + offY1};
+  // Rows whose source needs converting go through one row of scratch first, so every
+  // operation with a solid (or no) pattern runs as whole-row loops.
+  std::vector<uint32_t> scratch(conv.mode != 0 ? static_cast<size_t>(offX1 - offX0) : 0);
+  // A large plain copy into a window's surface (a paint's off-screen image
+  // going to its window) streams: the surface is read only when the screen
+  // image is composed (see streamPixels). A memory bitmap is usually read
+  // again soon, so its copies stay in the caches.
+  const bool stream = code == 0xCC && conv.mode == 0 && !t.mono && b.dc->type == DCObj::OnSurface &&
+                      static_cast<int64_t>(offX1 - offX0) * (offY1 - offY0) >= kStreamedCopyPixels;
+  if (stream) {
+    clipRect(t, vr, [&](uint32_t* d, int x, int y, int n) {
+      streamPixels(d, b.srcRow(sy0 + (y - dr.top)) + sx0 + (x - dr.left), n);
+    });
+    endStreamedPixels();
+    return;
+  }
+  clipRect(t, vr, [&](uint32_t* d, int x, int y, int n) {
+    const uint32_t* sp = b.srcRow(sy0 + (y - dr.top)) + sx0 + (x - dr.left);
+    if (brush.kind != BrushSrc::Pattern) {
+      NV_ASSERT(conv.mode == 0 || static_cast<size_t>(n) <= scratch.size(), "a clipped run fits the scratch row");
+      if (conv.mode == 1) {
+        for (int i = 0; i < n; ++i) scratch[static_cast<size_t>(i)] = sp[i] ? conv.bg : conv.fg;
+        sp = scratch.data();
+      } else if (conv.mode == 2) {
+        for (int i = 0; i < n; ++i) scratch[static_cast<size_t>(i)] = (sp[i] & 0x00FFFFFF) == conv.key ? kMonoWhite : 0;
+        sp = scratch.data();
+      }
+      rop3Row(code, d, sp, brush.color, n);
+      if (t.mono && !(code == 0xCC && conv.mode == 0))
+        for (int i = 0; i < n; ++i) d[i] &= kMonoWhite;
+      return;
+    }
+    for (int i = 0; i < n; ++i) {
+      uint32_t p = brush.kind == BrushSrc::Pattern ? brush.at(x + i, y) : brush.color;
+      d[i] = rop3(code, d[i], conv(sp[i]), p);
+    }
+    if (t.mono)
+      for (int i = 0; i < n; ++i) d[i] &= kMonoWhite;
+  });
+}
+
+// Stretched or mirrored: each destination pixel takes the source pixel under its centre.
+void blitStretched(const SourceBlit& b) {
+  const Target& t = b.t;
+  const Converter& conv = b.conv;
+  const BrushSrc& brush = b.brush;
+  const uint8_t code = b.code;
+  const Surface* ss = b.ss;
+  const RECT dr = b.dr;
+  const int sx0 = b.sx0, sy0 = b.sy0, ws = b.ws, hs = b.hs, wd = dr.right - dr.left, hd = dr.bottom - dr.top;
+  const bool flipX = b.flipX, flipY = b.flipY;
+  NV_ASSERT(wd > 0 && hd > 0 && ws > 0 && hs > 0, "the extents were made positive and none is empty");
+  std::vector<int> mapX(static_cast<size_t>(wd));
+  for (int i = 0; i < wd; ++i) {
+    int k = flipX ? wd - 1 - i : i;
+    mapX[static_cast<size_t>(i)] = sx0 + static_cast<int>((static_cast<int64_t>(2 * k + 1) * ws) / (2 * static_cast<int64_t>(wd)));
+  }
+  clipRect(t, dr, [&](uint32_t* d, int x, int y, int n) {
+    int j = y - dr.top;
+    int k = flipY ? hd - 1 - j : j;
+    int sy = sy0 + static_cast<int>((static_cast<int64_t>(2 * k + 1) * hs) / (2 * static_cast<int64_t>(hd)));
+    if (sy < 0 || sy >= ss->h) return;
+    const uint32_t* sr = b.srcRow(sy);
+    for (int i = 0; i < n; ++i) {
+      int sx = mapX[static_cast<size_t>(x + i - dr.left)];
+      if (sx < 0 || sx >= ss->w) continue;
+      uint32_t p = brush.kind == BrushSrc::Pattern ? brush.at(x + i, y) : brush.color;
+      uint32_t v = rop3(code, d[i], conv(sr[sx]), p);
+      d[i] = t.mono ? (v & kMonoWhite) : v;
+    }
+  });
+}
+
 BOOL stretchBlit(const char* op, HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int ys, int ws, int hs,
                  DWORD rop, bool stretch) {
   auto code = static_cast<uint8_t>((rop >> 16) & 0xFF);
@@ -100,16 +231,8 @@ BOOL stretchBlit(const char* op, HDC hdcDest, int xd, int yd, int wd, int hd, HD
     return FALSE;
   }
   if (s.recording()) {
-    NvGdiCall c;
-    c.op = op;
-    c.args = {xd, yd, wd, hd};
-    if (useSrc) {
-      c.args.insert(c.args.end(), {xs, ys});
-      if (stretch) c.args.insert(c.args.end(), {ws, hs});
-    }
-    c.state = "rop=" + ropHex(rop);
-    if (ropUsesPattern(code)) c.state += " brush=" + brushDesc(dc, dc->st.brush.obj.get());
-    s.add(std::move(c));
+    if (stretch) recordBlit(s, op, {xd, yd, wd, hd}, useSrc, {xs, ys, ws, hs}, rop);
+    else recordBlit(s, op, {xd, yd, wd, hd}, useSrc, {xs, ys}, rop);
   }
   Target t = targetOf(s);
   if (!t.ok()) return TRUE;
@@ -126,28 +249,11 @@ BOOL stretchBlit(const char* op, HDC hdcDest, int xd, int yd, int wd, int hd, HD
     ws = wd;
     hs = hd;
   }
-  // Mirroring: a negative extent runs from its origin leftwards (or upwards).
   bool flipX = false, flipY = false;
-  if (wd < 0) {
-    xd += wd + 1;
-    wd = -wd;
-    flipX = !flipX;
-  }
-  if (hd < 0) {
-    yd += hd + 1;
-    hd = -hd;
-    flipY = !flipY;
-  }
-  if (ws < 0) {
-    xs += ws + 1;
-    ws = -ws;
-    flipX = !flipX;
-  }
-  if (hs < 0) {
-    ys += hs + 1;
-    hs = -hs;
-    flipY = !flipY;
-  }
+  unmirror(xd, wd, flipX);
+  unmirror(yd, hd, flipY);
+  unmirror(xs, ws, flipX);
+  unmirror(ys, hs, flipY);
   if (wd == 0 || hd == 0 || ws == 0 || hs == 0) return TRUE;
   int sx0 = xs + src.dx, sy0 = ys + src.dy;  // source surface coordinates
   RECT dr{xd + dc->dx(), yd + dc->dy(), xd + dc->dx() + wd, yd + dc->dy() + hd};
@@ -161,74 +267,9 @@ BOOL stretchBlit(const char* op, HDC hdcDest, int xd, int yd, int wd, int hd, HD
     if (cx0 >= cx1 || cy0 >= cy1) return TRUE;
     copy.take(ss, cx0, cy0, cx1 - cx0, cy1 - cy0);
   }
-  auto srcRow = [&](int y) -> const uint32_t* { return same ? copy.row(y) : ss->row(y); };
-  bool plain = !stretch && !flipX && !flipY;
-  if (plain) {
-    // Only the part of the source inside its surface is copied.
-    int offX0 = std::max(0, -sx0), offY0 = std::max(0, -sy0);
-    int offX1 = std::min(wd, ss->w - sx0), offY1 = std::min(hd, ss->h - sy0);
-    if (offX0 >= offX1 || offY0 >= offY1) return TRUE;
-    RECT vr{dr.left + offX0, dr.top + offY0, dr.left + offX1, dr.top + offY1};
-    // Rows whose source needs converting go through one row of scratch first, so every
-    // operation with a solid (or no) pattern runs as whole-row loops.
-    std::vector<uint32_t> scratch(conv.mode != 0 ? static_cast<size_t>(offX1 - offX0) : 0);
-    // A large plain copy into a window's surface (a paint's off-screen image
-    // going to its window) streams: the surface is read only when the screen
-    // image is composed (see streamPixels). A memory bitmap is usually read
-    // again soon, so its copies stay in the caches.
-    const bool stream = code == 0xCC && conv.mode == 0 && !t.mono && dc->type == DCObj::OnSurface &&
-                        static_cast<int64_t>(offX1 - offX0) * (offY1 - offY0) >= kStreamedCopyPixels;
-    if (stream) {
-      clipRect(t, vr, [&](uint32_t* d, int x, int y, int n) {
-        streamPixels(d, srcRow(sy0 + (y - dr.top)) + sx0 + (x - dr.left), n);
-      });
-      endStreamedPixels();
-      return TRUE;
-    }
-    clipRect(t, vr, [&](uint32_t* d, int x, int y, int n) {
-      const uint32_t* sp = srcRow(sy0 + (y - dr.top)) + sx0 + (x - dr.left);
-      if (brush.kind != BrushSrc::Pattern) {
-        if (conv.mode == 1) {
-          for (int i = 0; i < n; ++i) scratch[static_cast<size_t>(i)] = sp[i] ? conv.bg : conv.fg;
-          sp = scratch.data();
-        } else if (conv.mode == 2) {
-          for (int i = 0; i < n; ++i) scratch[static_cast<size_t>(i)] = (sp[i] & 0x00FFFFFF) == conv.key ? kMonoWhite : 0;
-          sp = scratch.data();
-        }
-        rop3Row(code, d, sp, brush.color, n);
-        if (t.mono && !(code == 0xCC && conv.mode == 0))
-          for (int i = 0; i < n; ++i) d[i] &= kMonoWhite;
-        return;
-      }
-      for (int i = 0; i < n; ++i) {
-        uint32_t p = brush.kind == BrushSrc::Pattern ? brush.at(x + i, y) : brush.color;
-        d[i] = rop3(code, d[i], conv(sp[i]), p);
-      }
-      if (t.mono)
-        for (int i = 0; i < n; ++i) d[i] &= kMonoWhite;
-    });
-    return TRUE;
-  }
-  // Stretched or mirrored: each destination pixel takes the source pixel under its centre.
-  std::vector<int> mapX(static_cast<size_t>(wd));
-  for (int i = 0; i < wd; ++i) {
-    int k = flipX ? wd - 1 - i : i;
-    mapX[static_cast<size_t>(i)] = sx0 + static_cast<int>((static_cast<int64_t>(2 * k + 1) * ws) / (2 * static_cast<int64_t>(wd)));
-  }
-  clipRect(t, dr, [&](uint32_t* d, int x, int y, int n) {
-    int j = y - dr.top;
-    int k = flipY ? hd - 1 - j : j;
-    int sy = sy0 + static_cast<int>((static_cast<int64_t>(2 * k + 1) * hs) / (2 * static_cast<int64_t>(hd)));
-    if (sy < 0 || sy >= ss->h) return;
-    const uint32_t* sr = srcRow(sy);
-    for (int i = 0; i < n; ++i) {
-      int sx = mapX[static_cast<size_t>(x + i - dr.left)];
-      if (sx < 0 || sx >= ss->w) continue;
-      uint32_t p = brush.kind == BrushSrc::Pattern ? brush.at(x + i, y) : brush.color;
-      uint32_t v = rop3(code, d[i], conv(sr[sx]), p);
-      d[i] = t.mono ? (v & kMonoWhite) : v;
-    }
-  });
+  const SourceBlit b{t, dc, code, brush, conv, ss, same ? &copy : nullptr, sx0, sy0, dr, ws, hs, flipX, flipY};
+  if (!stretch && !flipX && !flipY) blitPlain(b);
+  else blitStretched(b);
   return TRUE;
 }
 

@@ -1,10 +1,7 @@
-// The gdi module's controls for the platform's test library.
+// The gdi module's hook slot, with its controls for the platform's test
+// library.
 #include "gdi_control.h"
 
-const NvGdiControl& NvGdiInternalControl() {
-  using namespace nv::gdi::control;
-  static constexpr NvGdiControl kControl{&ObjectCount, &AttachRecorder, &CreateRecordingDC};
-  return kControl;
-}
+using namespace nv::gdi::control;
 
-std::atomic<const NvGdiHooks*> NvGdiHooksSlot{nullptr};
+NvGdiSlot NvGdiHooksSlot{{nullptr}, {&ObjectCount, &AttachRecorder, &CreateRecordingDC}};

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <win/assert.h>
 #include <win/utf.h>
 
 #include "font.h"
@@ -421,6 +422,161 @@ __attribute__((noinline)) DTScratch& ThreadScratch() {
   return scratch;
 }
 
+// The characters to lay out: "&x" underlines x (unless DT_HIDEPREFIX hides
+// the line), "&&" is one "&"; with DT_NOPREFIX each stands for itself.
+void resolvePrefixes(const std::vector<uint32_t>& cps, UINT fmt, std::vector<DTChar>& chars) {
+  const bool prefix = !(fmt & DT_NOPREFIX);
+  chars.clear();
+  for (size_t i = 0; i < cps.size(); ++i) {
+    uint32_t c = cps[i];
+    if (prefix && c == '&') {
+      if (i + 1 < cps.size() && cps[i + 1] == '&') {
+        chars.push_back({'&', false});
+        ++i;
+      } else if (i + 1 < cps.size()) {
+        chars.push_back({cps[i + 1], !(fmt & DT_HIDEPREFIX)});
+        ++i;
+      }
+      continue;
+    }
+    chars.push_back({c, false});
+  }
+}
+
+// Adds the lines of one paragraph, whose characters it takes: the whole
+// paragraph, or with `wrap` lines broken at the last space before the limit
+// (a word longer than a line kept whole), without the spaces at the breaks.
+void addParagraph(const DTLayout& L, std::vector<DTChar>& para, int limit, bool wrap, std::vector<DTLine>& lines) {
+  auto addLine = [&](std::vector<DTChar> cs) {
+    DTLine l;
+    l.chars = std::move(cs);
+    lines.push_back(std::move(l));
+  };
+  if (!wrap) {
+    addLine(std::move(para));
+    para.clear();
+    return;
+  }
+  size_t start = 0;
+  while (true) {
+    int x = 0;
+    size_t i = start, lastBreak = std::string::npos;
+    for (; i < para.size(); ++i) {
+      if (para[i].cp == ' ') lastBreak = i;
+      int w = (para[i].cp == '\t' && L.expandTabs && L.tabWidth > 0) ? (x / L.tabWidth + 1) * L.tabWidth - x
+                                                                       : L.advance(para[i].cp);
+      if (x + w > limit && para[i].cp != ' ' && i > start) {
+        if (lastBreak != std::string::npos && lastBreak > start) {
+          i = lastBreak;
+        } else {
+          // A word longer than the line is kept whole.
+          while (i < para.size() && para[i].cp != ' ') ++i;
+        }
+        break;
+      }
+      x += w;
+    }
+    size_t end = i;
+    NV_ASSERT(start <= end && end <= para.size(), "a line is a piece of its paragraph");
+    std::vector<DTChar> line(para.begin() + static_cast<ptrdiff_t>(start), para.begin() + static_cast<ptrdiff_t>(end));
+    while (!line.empty() && line.back().cp == ' ') line.pop_back();
+    addLine(std::move(line));
+    while (end < para.size() && para[end].cp == ' ') ++end;
+    if (end >= para.size()) break;
+    start = end;
+  }
+  para.clear();
+}
+
+// Lines: paragraphs split at line ends (a single line has none), then broken
+// at word boundaries with DT_WORDBREAK.
+void layoutLines(const DTLayout& L, const std::vector<DTChar>& chars, UINT fmt, int limit, std::vector<DTLine>& lines) {
+  const bool single = (fmt & DT_SINGLELINE) != 0;
+  const bool wrap = (fmt & DT_WORDBREAK) && !single;
+  lines.clear();
+  std::vector<DTChar> para;
+  para.reserve(chars.size());
+  for (size_t i = 0; i < chars.size(); ++i) {
+    uint32_t c = chars[i].cp;
+    if (c == '\r' || c == '\n') {
+      if (single) continue;
+      if (c == '\r' && i + 1 < chars.size() && chars[i + 1].cp == '\n') ++i;
+      addParagraph(L, para, limit, wrap, lines);
+      continue;
+    }
+    para.push_back(chars[i]);
+  }
+  if (!para.empty() || lines.empty() || (!chars.empty() && (chars.back().cp == '\n' || chars.back().cp == '\r') && !single))
+    addParagraph(L, para, limit, wrap, lines);
+}
+
+// Ellipses shorten the lines that do not fit. With DT_MODIFYSTRING the
+// caller's text of `len` bytes, which has room for four more, receives a
+// single line as shortened.
+void shortenLines(const DTLayout& L, std::vector<DTLine>& lines, UINT fmt, int limit, char* modify, int len) {
+  if (!(fmt & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS))) return;
+  for (DTLine& l : lines) {
+    if (fmt & DT_PATH_ELLIPSIS) pathEllipsis(L, l.chars, limit);
+    else endEllipsis(L, l.chars, limit, (fmt & DT_WORD_ELLIPSIS) != 0);
+  }
+  if ((fmt & DT_MODIFYSTRING) && modify && lines.size() == 1) {
+    std::vector<uint32_t> out;
+    for (const DTChar& c : lines[0].chars) out.push_back(c.cp);
+    std::string m = encodeUtf8(out.data(), out.size());
+    size_t room = static_cast<size_t>(len) + 4;  // the caller's buffer holds four more characters
+    if (m.size() + 1 > room) m.resize(room - 1);
+    std::memcpy(modify, m.c_str(), m.size() + 1);
+  }
+}
+
+// Draws the laid-out lines (their widths measured) one under the other from
+// y, each placed in the box as fmt aligns it, clipped to the box unless
+// DT_NOCLIP.
+void drawLines(DrawScope& s, RealFont* f, const DTLayout& L, DTScratch& scratch, const RECT& box, int y, int lineH,
+               UINT fmt) {
+  DCObj* dc = s.dc();
+  const std::vector<DTLine>& lines = scratch.lines;
+  Target t = targetOf(s);
+  if (!t.ok() || lines.empty()) return;
+  int ddx = dc->dx(), ddy = dc->dy();
+  RECT clipDev{box.left + ddx, box.top + ddy, box.right + ddx, box.bottom + ddy};
+  const RECT* clip = (fmt & DT_NOCLIP) ? nullptr : &clipDev;
+  int quad = quadOf(dc);
+  Frame fr = frameOf(quad);
+  FontObj* fo = dc->st.font.obj.get();
+  uint32_t bk = t.mono ? monoPixel(dc->st.bk) : toPixel(dc->st.bk);
+  std::vector<uint32_t>& lineCps = scratch.lineCps;
+  Run& r = scratch.run;
+  for (size_t li = 0; li < lines.size(); ++li) {
+    const DTLine& l = lines[li];
+    int x = box.left;
+    if (fmt & DT_CENTER) x = box.left + (box.right - box.left - l.width) / 2;
+    else if (fmt & DT_RIGHT) x = box.right - l.width;
+    int ly = y + static_cast<int>(li) * lineH;
+    lineCps.clear();
+    for (const DTChar& c : l.chars) lineCps.push_back(c.cp == '\t' && L.expandTabs ? ' ' : c.cp);
+    r.lines.clear();
+    r.cps = lineCps.data();
+    r.n = lineCps.size();
+    L.positions(l.chars, &r.pos);
+    NV_ASSERT(r.pos.size() == l.chars.size(), "a pen position for every character");
+    r.width = l.width;
+    for (size_t i = 0; i < l.chars.size(); ++i)
+      if (l.chars[i].ul) r.lines.emplace_back(r.pos[i], r.pos[i] + L.advance(l.chars[i].cp) - dc->st.charExtra);
+    // The line's top-left corner is its reference point; the baseline lies an ascent below.
+    int ox = x + ddx + f->tm.tmAscent * fr.downx;
+    int oy = ly + ddy + f->tm.tmAscent * fr.downy;
+    if (dc->st.bkMode == OPAQUE) fillFrameRect(t, fr, ox, oy, 0, r.width, -f->tm.tmAscent, f->tm.tmDescent, bk, clip);
+    if (fmt & DT_PREFIXONLY) {
+      Run u = r;
+      u.n = 0;
+      drawRun(t, f, quad, ox, oy, u, dc->st.text, clip, false, false);
+    } else {
+      drawRun(t, f, quad, ox, oy, r, dc->st.text, clip, fo && fo->lf.lfUnderline, fo && fo->lf.lfStrikeOut);
+    }
+  }
+}
+
 int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAWTEXTPARAMS params, char* modify) {
   DrawScope s(hdc);
   if (!s.ok() || !rc) return 0;
@@ -450,101 +606,13 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
   if (params && params->iTabLength > 0) tabChars = params->iTabLength;
   DTLayout L{f, dc->st.charExtra, (fmt & DT_EXPANDTABS) != 0, tabChars * f->tm.tmAveCharWidth, &scratch.prefix};
   bool single = (fmt & DT_SINGLELINE) != 0;
-  bool prefix = !(fmt & DT_NOPREFIX);
 
-  // Prefix characters: "&x" underlines x, "&&" is one "&".
-  std::vector<DTChar>& chars = scratch.chars;
-  chars.clear();
-  for (size_t i = 0; i < cps.size(); ++i) {
-    uint32_t c = cps[i];
-    if (prefix && c == '&') {
-      if (i + 1 < cps.size() && cps[i + 1] == '&') {
-        chars.push_back({'&', false});
-        ++i;
-      } else if (i + 1 < cps.size()) {
-        chars.push_back({cps[i + 1], !(fmt & DT_HIDEPREFIX)});
-        ++i;
-      }
-      continue;
-    }
-    chars.push_back({c, false});
-  }
-
-  // Lines: paragraphs split at line ends, then broken at word boundaries.
+  resolvePrefixes(cps, fmt, scratch.chars);
   std::vector<DTLine>& lines = scratch.lines;
-  lines.clear();
   int limit = box.right - box.left;
-  auto addLine = [&](std::vector<DTChar> cs) {
-    DTLine l;
-    l.chars = std::move(cs);
-    lines.push_back(std::move(l));
-  };
-  std::vector<DTChar> para;
-  para.reserve(chars.size());
-  auto flushPara = [&]() {
-    if (!(fmt & DT_WORDBREAK) || single) {
-      addLine(std::move(para));
-      para.clear();
-      return;
-    }
-    size_t start = 0;
-    while (true) {
-      int x = 0;
-      size_t i = start, lastBreak = std::string::npos;
-      for (; i < para.size(); ++i) {
-        if (para[i].cp == ' ') lastBreak = i;
-        int w = (para[i].cp == '\t' && L.expandTabs && L.tabWidth > 0) ? (x / L.tabWidth + 1) * L.tabWidth - x
-                                                                         : L.advance(para[i].cp);
-        if (x + w > limit && para[i].cp != ' ' && i > start) {
-          if (lastBreak != std::string::npos && lastBreak > start) {
-            i = lastBreak;
-          } else {
-            // A word longer than the line is kept whole.
-            while (i < para.size() && para[i].cp != ' ') ++i;
-          }
-          break;
-        }
-        x += w;
-      }
-      size_t end = i;
-      std::vector<DTChar> line(para.begin() + static_cast<ptrdiff_t>(start), para.begin() + static_cast<ptrdiff_t>(end));
-      while (!line.empty() && line.back().cp == ' ') line.pop_back();
-      addLine(std::move(line));
-      while (end < para.size() && para[end].cp == ' ') ++end;
-      if (end >= para.size()) break;
-      start = end;
-    }
-    para.clear();
-  };
-  for (size_t i = 0; i < chars.size(); ++i) {
-    uint32_t c = chars[i].cp;
-    if (c == '\r' || c == '\n') {
-      if (single) continue;
-      if (c == '\r' && i + 1 < chars.size() && chars[i + 1].cp == '\n') ++i;
-      flushPara();
-      continue;
-    }
-    para.push_back(chars[i]);
-  }
-  if (!para.empty() || lines.empty() || (!chars.empty() && (chars.back().cp == '\n' || chars.back().cp == '\r') && !single))
-    flushPara();
+  layoutLines(L, scratch.chars, fmt, limit, lines);
   if (cps.empty()) lines.clear();
-
-  // Ellipses shorten lines that do not fit.
-  if (fmt & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
-    for (DTLine& l : lines) {
-      if (fmt & DT_PATH_ELLIPSIS) pathEllipsis(L, l.chars, limit);
-      else endEllipsis(L, l.chars, limit, (fmt & DT_WORD_ELLIPSIS) != 0);
-    }
-    if ((fmt & DT_MODIFYSTRING) && modify && lines.size() == 1) {
-      std::vector<uint32_t> out;
-      for (const DTChar& c : lines[0].chars) out.push_back(c.cp);
-      std::string m = encodeUtf8(out.data(), out.size());
-      size_t room = static_cast<size_t>(len) + 4;  // the caller's buffer holds four more characters
-      if (m.size() + 1 > room) m.resize(room - 1);
-      std::memcpy(modify, m.c_str(), m.size() + 1);
-    }
-  }
+  shortenLines(L, lines, fmt, limit, modify, len);
 
   int lineH = f->tm.tmHeight + ((fmt & DT_EXTERNALLEADING) ? f->tm.tmExternalLeading : 0);
   int maxW = 0;
@@ -569,47 +637,7 @@ int drawTextCore(HDC hdc, const char* text, int len, LPRECT rc, UINT fmt, LPDRAW
   int y = box.top;
   if (single && (fmt & DT_VCENTER)) y = box.top + (box.bottom - box.top - totalH) / 2;
   else if (single && (fmt & DT_BOTTOM)) y = box.bottom - totalH;
-
-  Target t = targetOf(s);
-  if (t.ok() && !lines.empty()) {
-    int ddx = dc->dx(), ddy = dc->dy();
-    RECT clipDev{box.left + ddx, box.top + ddy, box.right + ddx, box.bottom + ddy};
-    const RECT* clip = (fmt & DT_NOCLIP) ? nullptr : &clipDev;
-    int quad = quadOf(dc);
-    Frame fr = frameOf(quad);
-    FontObj* fo = dc->st.font.obj.get();
-    uint32_t bk = t.mono ? monoPixel(dc->st.bk) : toPixel(dc->st.bk);
-    std::vector<uint32_t>& lineCps = scratch.lineCps;
-    Run& r = scratch.run;
-    for (size_t li = 0; li < lines.size(); ++li) {
-      const DTLine& l = lines[li];
-      int x = box.left;
-      if (fmt & DT_CENTER) x = box.left + (box.right - box.left - l.width) / 2;
-      else if (fmt & DT_RIGHT) x = box.right - l.width;
-      int ly = y + static_cast<int>(li) * lineH;
-      lineCps.clear();
-      for (const DTChar& c : l.chars) lineCps.push_back(c.cp == '\t' && L.expandTabs ? ' ' : c.cp);
-      r.lines.clear();
-      r.cps = lineCps.data();
-      r.n = lineCps.size();
-      L.positions(l.chars, &r.pos);
-      r.width = l.width;
-      for (size_t i = 0; i < l.chars.size(); ++i)
-        if (l.chars[i].ul) r.lines.emplace_back(r.pos[i], r.pos[i] + L.advance(l.chars[i].cp) - dc->st.charExtra);
-      // The line's top-left corner is its reference point; the baseline lies an ascent below.
-      int ox = x + ddx + f->tm.tmAscent * fr.downx;
-      int oy = ly + ddy + f->tm.tmAscent * fr.downy;
-      if (dc->st.bkMode == OPAQUE)
-        fillFrameRect(t, fr, ox, oy, 0, r.width, -f->tm.tmAscent, f->tm.tmDescent, bk, clip);
-      if (fmt & DT_PREFIXONLY) {
-        Run u = r;
-        u.n = 0;
-        drawRun(t, f, quad, ox, oy, u, dc->st.text, clip, false, false);
-      } else {
-        drawRun(t, f, quad, ox, oy, r, dc->st.text, clip, fo && fo->lf.lfUnderline, fo && fo->lf.lfStrikeOut);
-      }
-    }
-  }
+  drawLines(s, f, L, scratch, box, y, lineH, fmt);
   if (single && (fmt & (DT_VCENTER | DT_BOTTOM))) return y + totalH - rc->top;
   return totalH;
 }

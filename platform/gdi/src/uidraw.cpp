@@ -1,6 +1,8 @@
 // The 3-D look: DrawEdge, DrawFrameControl, DrawFocusRect and DrawState.
 #include <cstring>
 
+#include <win/assert.h>
+
 #include "raster.h"
 
 namespace nv::gdi {
@@ -208,6 +210,149 @@ BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc) {
   return TRUE;
 }
 
+}  // extern "C"
+
+namespace {
+
+// What DrawState draws: its kind (DST_*), its data and its size.
+struct StateContent {
+  UINT type;
+  UINT flags;  // DSS_*
+  DRAWSTATEPROC callback;
+  LPARAM lData;
+  WPARAM wData;
+  const char* text;  // of DST_TEXT and DST_PREFIXTEXT
+  int len;
+  int cx, cy;
+};
+
+// Sizes the caller left at 0 come from the content: the text's extent, the
+// bitmap's or the icon's size.
+void measureContent(HDC hdc, StateContent& c) {
+  if (c.cx != 0 && c.cy != 0) return;
+  if (c.type == DST_TEXT || c.type == DST_PREFIXTEXT) {
+    RECT m{0, 0, 0, 0};
+    DrawText(hdc, c.text, c.len, &m, DT_CALCRECT | DT_SINGLELINE | (c.type == DST_TEXT ? DT_NOPREFIX : 0));
+    if (c.cx == 0) c.cx = m.right;
+    if (c.cy == 0) c.cy = m.bottom;
+  } else if (c.type == DST_BITMAP) {
+    BITMAP bm{};
+    if (GetObject(reinterpret_cast<HGDIOBJ>(c.lData), sizeof bm, &bm)) {
+      if (c.cx == 0) c.cx = bm.bmWidth;
+      if (c.cy == 0) c.cy = bm.bmHeight;
+    }
+  } else if (c.type == DST_ICON) {
+    ICONINFO ii{};
+    if (GetIconInfo(reinterpret_cast<HICON>(c.lData), &ii)) {
+      BITMAP bm{};
+      GetObject(ii.hbmMask, sizeof bm, &bm);
+      if (c.cx == 0) c.cx = bm.bmWidth;
+      if (c.cy == 0) c.cy = ii.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
+      DeleteObject(ii.hbmMask);
+      if (ii.hbmColor) DeleteObject(ii.hbmColor);
+    }
+  }
+}
+
+// Renders the content at (ox, oy) of a DC in its natural colours.
+BOOL renderContent(const StateContent& c, HDC target, int ox, int oy) {
+  switch (c.type) {
+    case DST_TEXT:
+    case DST_PREFIXTEXT: {
+      RECT r{ox, oy, ox + c.cx, oy + c.cy};
+      int mode = SetBkMode(target, TRANSPARENT);
+      DrawText(target, c.text, c.len, &r, DT_SINGLELINE | DT_NOCLIP | (c.type == DST_TEXT ? DT_NOPREFIX : 0) |
+                                              ((c.flags & DSS_HIDEPREFIX) ? DT_HIDEPREFIX : 0) |
+                                              ((c.flags & DSS_PREFIXONLY) ? DT_PREFIXONLY : 0));
+      SetBkMode(target, mode);
+      return TRUE;
+    }
+    case DST_ICON:
+      return DrawIconEx(target, ox, oy, reinterpret_cast<HICON>(c.lData), c.cx, c.cy, 0, nullptr, DI_NORMAL);
+    case DST_BITMAP: {
+      HDC mem = CreateCompatibleDC(target);
+      HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(c.lData));
+      BOOL ok = BitBlt(target, ox, oy, c.cx, c.cy, mem, 0, 0, SRCCOPY);
+      SelectObject(mem, old);
+      DeleteDC(mem);
+      return ok;
+    }
+    case DST_COMPLEX: {
+      if (!c.callback) return FALSE;
+      POINT org;
+      OffsetViewportOrgEx(target, ox, oy, &org);
+      BOOL ok = c.callback(target, c.lData, c.wData, c.cx, c.cy);
+      SetViewportOrgEx(target, org.x, org.y, nullptr);
+      return ok;
+    }
+    default: return FALSE;
+  }
+}
+
+// Renders the content black on the white monochrome mask selected in `mem`.
+void renderMask(HDC hdc, HDC mem, const StateContent& c) {
+  NV_ASSERT(c.cx > 0 && c.cy > 0, "the content has a size");
+  PatBlt(mem, 0, 0, c.cx, c.cy, WHITENESS);
+  if (c.type == DST_BITMAP || c.type == DST_ICON || c.type == DST_COMPLEX) {
+    // Colour content: draw it on a colour bitmap, then turn its non-background pixels black.
+    HDC cdc = CreateCompatibleDC(hdc);
+    HBITMAP cbm = CreateBitmap(c.cx, c.cy, 1, 32, nullptr);
+    HGDIOBJ oc = SelectObject(cdc, cbm);
+    COLORREF bg = GetSysColor(COLOR_BTNFACE);
+    HBRUSH fb = CreateSolidBrush(bg);
+    RECT all{0, 0, c.cx, c.cy};
+    FillRect(cdc, &all, fb);
+    DeleteObject(fb);
+    renderContent(c, cdc, 0, 0);
+    SetBkColor(cdc, c.type == DST_BITMAP ? GetPixel(cdc, 0, 0) : bg);
+    BitBlt(mem, 0, 0, c.cx, c.cy, cdc, 0, 0, SRCCOPY);
+    SelectObject(cdc, oc);
+    DeleteObject(cbm);
+    DeleteDC(cdc);
+  } else {
+    SetTextColor(mem, RGB(0, 0, 0));
+    HGDIOBJ of = SelectObject(mem, GetCurrentObject(hdc, OBJ_FONT));
+    renderContent(c, mem, 0, 0);
+    SelectObject(mem, of);
+  }
+}
+
+// Paints every other pixel of the mask's black in the brush's colour (the
+// highlight's without one), at (x, y) of hdc, whose text colour is black.
+void paintDithered(HDC hdc, HDC mem, HBRUSH hbrFore, int x, int y, int cx, int cy) {
+  const WORD pat[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+  HBITMAP pb = CreateBitmap(8, 8, 1, 1, pat);
+  HBRUSH dither = CreatePatternBrush(pb);
+  DeleteObject(pb);
+  // Where the mask is black, every other pixel takes the brush colour.
+  COLORREF c = GetSysColor(COLOR_HIGHLIGHT);
+  if (hbrFore) {
+    LOGBRUSH lb{};
+    if (GetObject(hbrFore, sizeof lb, &lb)) c = lb.lbColor;
+  }
+  SetTextColor(hdc, c);
+  HDC mem2 = CreateCompatibleDC(hdc);
+  HBITMAP m2 = CreateBitmap(cx, cy, 1, 1, nullptr);
+  HGDIOBJ o2 = SelectObject(mem2, m2);
+  HGDIOBJ od = SelectObject(mem2, dither);
+  BitBlt(mem2, 0, 0, cx, cy, mem, 0, 0, 0x00FC008A);  // S | P: black where mask and pattern are
+  SelectObject(mem2, od);
+  HBRUSH fill = CreateSolidBrush(c);
+  SetTextColor(hdc, RGB(0, 0, 0));
+  HGDIOBJ ob = SelectObject(hdc, fill);
+  BitBlt(hdc, x, y, cx, cy, mem2, 0, 0, 0x00B8074A);
+  SelectObject(hdc, ob);
+  DeleteObject(fill);
+  SelectObject(mem2, o2);
+  DeleteObject(m2);
+  DeleteDC(mem2);
+  DeleteObject(dither);
+}
+
+}  // namespace
+
+extern "C" {
+
 BOOL WINAPI DrawState(HDC hdc, HBRUSH hbrFore, DRAWSTATEPROC qfnCallBack, LPARAM lData, WPARAM wData, int x, int y,
                       int cx, int cy, UINT uFlags) {
   UINT type = uFlags & 0x0F;
@@ -216,138 +361,33 @@ BOOL WINAPI DrawState(HDC hdc, HBRUSH hbrFore, DRAWSTATEPROC qfnCallBack, LPARAM
   if (s.recording())
     s.record("DrawState", {x, y, cx, cy, static_cast<long>(uFlags)},
              (type == DST_TEXT || type == DST_PREFIXTEXT) && lData ? std::string(reinterpret_cast<const char*>(lData)) : "");
-  const char* text = reinterpret_cast<const char*>(lData);
-  int len = static_cast<int>(wData);
-  if ((type == DST_TEXT || type == DST_PREFIXTEXT) && text && len == 0) len = static_cast<int>(std::strlen(text));
-  // Missing sizes come from the content.
-  if (cx == 0 || cy == 0) {
-    if (type == DST_TEXT || type == DST_PREFIXTEXT) {
-      RECT m{0, 0, 0, 0};
-      DrawText(hdc, text, len, &m, DT_CALCRECT | DT_SINGLELINE | (type == DST_TEXT ? DT_NOPREFIX : 0));
-      if (cx == 0) cx = m.right;
-      if (cy == 0) cy = m.bottom;
-    } else if (type == DST_BITMAP) {
-      BITMAP bm{};
-      if (GetObject(reinterpret_cast<HGDIOBJ>(lData), sizeof bm, &bm)) {
-        if (cx == 0) cx = bm.bmWidth;
-        if (cy == 0) cy = bm.bmHeight;
-      }
-    } else if (type == DST_ICON) {
-      ICONINFO ii{};
-      if (GetIconInfo(reinterpret_cast<HICON>(lData), &ii)) {
-        BITMAP bm{};
-        GetObject(ii.hbmMask, sizeof bm, &bm);
-        if (cx == 0) cx = bm.bmWidth;
-        if (cy == 0) cy = ii.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
-        DeleteObject(ii.hbmMask);
-        if (ii.hbmColor) DeleteObject(ii.hbmColor);
-      }
-    }
-  }
-  if (cx <= 0 || cy <= 0) return TRUE;
-  // Renders the content at (ox, oy) of a DC in its natural colours.
-  auto render = [&](HDC target, int ox, int oy) -> BOOL {
-    switch (type) {
-      case DST_TEXT:
-      case DST_PREFIXTEXT: {
-        RECT r{ox, oy, ox + cx, oy + cy};
-        int mode = SetBkMode(target, TRANSPARENT);
-        DrawText(target, text, len, &r, DT_SINGLELINE | DT_NOCLIP | (type == DST_TEXT ? DT_NOPREFIX : 0) |
-                                           ((uFlags & DSS_HIDEPREFIX) ? DT_HIDEPREFIX : 0) |
-                                           ((uFlags & DSS_PREFIXONLY) ? DT_PREFIXONLY : 0));
-        SetBkMode(target, mode);
-        return TRUE;
-      }
-      case DST_ICON:
-        return DrawIconEx(target, ox, oy, reinterpret_cast<HICON>(lData), cx, cy, 0, nullptr, DI_NORMAL);
-      case DST_BITMAP: {
-        HDC mem = CreateCompatibleDC(target);
-        HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(lData));
-        BOOL ok = BitBlt(target, ox, oy, cx, cy, mem, 0, 0, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
-        return ok;
-      }
-      case DST_COMPLEX: {
-        if (!qfnCallBack) return FALSE;
-        POINT org;
-        OffsetViewportOrgEx(target, ox, oy, &org);
-        BOOL ok = qfnCallBack(target, lData, wData, cx, cy);
-        SetViewportOrgEx(target, org.x, org.y, nullptr);
-        return ok;
-      }
-      default: return FALSE;
-    }
-  };
+  StateContent c{type, uFlags, qfnCallBack, lData, wData, reinterpret_cast<const char*>(lData), static_cast<int>(wData),
+                 cx, cy};
+  if ((type == DST_TEXT || type == DST_PREFIXTEXT) && c.text && c.len == 0)
+    c.len = static_cast<int>(std::strlen(c.text));
+  measureContent(hdc, c);
+  if (c.cx <= 0 || c.cy <= 0) return TRUE;
   UINT effect = uFlags & (DSS_DISABLED | DSS_MONO | DSS_UNION);
-  if (!effect) return render(hdc, x, y);
+  if (!effect) return renderContent(c, hdc, x, y);
 
   // Effects paint a brush through the content's shape: render the content black on white into
   // a monochrome mask, then blit the brush where the mask is black (PSDPxax).
   HDC mem = CreateCompatibleDC(hdc);
-  HBITMAP mask = CreateBitmap(cx, cy, 1, 1, nullptr);
+  HBITMAP mask = CreateBitmap(c.cx, c.cy, 1, 1, nullptr);
   HGDIOBJ oldMask = SelectObject(mem, mask);
-  PatBlt(mem, 0, 0, cx, cy, WHITENESS);
-  if (type == DST_BITMAP || type == DST_ICON || type == DST_COMPLEX) {
-    // Colour content: draw it on a colour bitmap, then turn its non-background pixels black.
-    HDC cdc = CreateCompatibleDC(hdc);
-    HBITMAP cbm = CreateBitmap(cx, cy, 1, 32, nullptr);
-    HGDIOBJ oc = SelectObject(cdc, cbm);
-    COLORREF bg = GetSysColor(COLOR_BTNFACE);
-    HBRUSH fb = CreateSolidBrush(bg);
-    RECT all{0, 0, cx, cy};
-    FillRect(cdc, &all, fb);
-    DeleteObject(fb);
-    render(cdc, 0, 0);
-    SetBkColor(cdc, type == DST_BITMAP ? GetPixel(cdc, 0, 0) : bg);
-    BitBlt(mem, 0, 0, cx, cy, cdc, 0, 0, SRCCOPY);
-    SelectObject(cdc, oc);
-    DeleteObject(cbm);
-    DeleteDC(cdc);
-  } else {
-    SetTextColor(mem, RGB(0, 0, 0));
-    HGDIOBJ of = SelectObject(mem, GetCurrentObject(hdc, OBJ_FONT));
-    render(mem, 0, 0);
-    SelectObject(mem, of);
-  }
+  renderMask(hdc, mem, c);
   COLORREF oldText = SetTextColor(hdc, RGB(0, 0, 0));
   COLORREF oldBk = SetBkColor(hdc, RGB(255, 255, 255));
   auto through = [&](HBRUSH br, int ox, int oy) {
     HGDIOBJ ob = SelectObject(hdc, br);
-    BitBlt(hdc, ox, oy, cx, cy, mem, 0, 0, 0x00B8074A);
+    BitBlt(hdc, ox, oy, c.cx, c.cy, mem, 0, 0, 0x00B8074A);
     SelectObject(hdc, ob);
   };
   if (effect & DSS_DISABLED) {
     through(GetSysColorBrush(COLOR_BTNHIGHLIGHT), x + 1, y + 1);
     through(GetSysColorBrush(COLOR_BTNSHADOW), x, y);
   } else if (effect & DSS_UNION) {
-    const WORD pat[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
-    HBITMAP pb = CreateBitmap(8, 8, 1, 1, pat);
-    HBRUSH dither = CreatePatternBrush(pb);
-    DeleteObject(pb);
-    // Where the mask is black, every other pixel takes the brush colour.
-    COLORREF c = GetSysColor(COLOR_HIGHLIGHT);
-    if (hbrFore) {
-      LOGBRUSH lb{};
-      if (GetObject(hbrFore, sizeof lb, &lb)) c = lb.lbColor;
-    }
-    SetTextColor(hdc, c);
-    HDC mem2 = CreateCompatibleDC(hdc);
-    HBITMAP m2 = CreateBitmap(cx, cy, 1, 1, nullptr);
-    HGDIOBJ o2 = SelectObject(mem2, m2);
-    HGDIOBJ od = SelectObject(mem2, dither);
-    BitBlt(mem2, 0, 0, cx, cy, mem, 0, 0, 0x00FC008A);  // S | P: black where mask and pattern are
-    SelectObject(mem2, od);
-    HBRUSH fill = CreateSolidBrush(c);
-    SetTextColor(hdc, RGB(0, 0, 0));
-    HGDIOBJ ob = SelectObject(hdc, fill);
-    BitBlt(hdc, x, y, cx, cy, mem2, 0, 0, 0x00B8074A);
-    SelectObject(hdc, ob);
-    DeleteObject(fill);
-    SelectObject(mem2, o2);
-    DeleteObject(m2);
-    DeleteDC(mem2);
-    DeleteObject(dither);
+    paintDithered(hdc, mem, hbrFore, x, y, c.cx, c.cy);
   } else {
     through(hbrFore ? hbrFore : GetSysColorBrush(COLOR_WINDOWTEXT), x, y);
   }

@@ -17,4 +17,6 @@ struct NvRegistryControl {
   DWORD (*getDatabasePath)(char* buffer, DWORD size);
 };
 
-NVAPI const NvRegistryControl& NvRegistryInternalControl();
+// The one name the module exports for the test library: the module takes no
+// hooks, so its slot holds only its controls.
+NVAPI extern const NvRegistryControl NvRegistrySlot;

@@ -729,7 +729,4 @@ DWORD GetDatabasePath(char* buffer, DWORD size) {
 
 }  // namespace
 
-const NvRegistryControl& NvRegistryInternalControl() {
-  static constexpr NvRegistryControl kControl{&UseDatabase, &CloseConnection, &GetDatabasePath};
-  return kControl;
-}
+const NvRegistryControl NvRegistrySlot{&UseDatabase, &CloseConnection, &GetDatabasePath};

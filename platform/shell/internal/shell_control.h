@@ -24,12 +24,8 @@ struct NvShellHooks {
   bool (*answerDialog)(const nv::test::CommonDialogRequest& request, nv::test::CommonDialogAnswer* answer);
 };
 
-// Empty in a program; the test library fills it when it loads.
-NVAPI extern std::atomic<const NvShellHooks*> NvShellHooksSlot;
-
-// What the test library still asks of the module itself.
-
-// Each entry behaves as the test entry point of the same name.
+// What the test library still asks of the module itself. Each entry behaves
+// as the test entry point of the same name.
 struct NvShellControl {
   std::vector<nv::test::TrayIcon> (*trayIcons)();
   bool (*findTrayIcon)(HWND hwnd, UINT id, nv::test::TrayIcon* out);
@@ -40,7 +36,13 @@ struct NvShellControl {
   void (*resetAppBars)();
 };
 
-NVAPI const NvShellControl& NvShellInternalControl();
+// The one name the module exports for the test library. The hooks are empty
+// in a program; the test library fills them when it loads, and finds the
+// module's controls beside them.
+struct NvShellSlot : std::atomic<const NvShellHooks*> {
+  const NvShellControl control;
+};
+NVAPI extern NvShellSlot NvShellHooksSlot;
 
 // The module's side of the controls, in its sources.
 namespace nv::shell::control {

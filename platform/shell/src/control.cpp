@@ -1,12 +1,10 @@
-// The shell module's controls for the platform's test library.
+// The shell module's hook slot, with its controls for the platform's test
+// library.
 #include "shell_control.h"
 
-const NvShellControl& NvShellInternalControl() {
-  using namespace nv::shell::control;
-  static const NvShellControl kControl{
-      &TrayIcons, &FindTrayIcon, &ClickTrayIcon, &CloseTrayBalloon, &ResetTray, &NotifyAppBars, &ResetAppBars,
-  };
-  return kControl;
-}
+using namespace nv::shell::control;
 
-std::atomic<const NvShellHooks*> NvShellHooksSlot{nullptr};
+NvShellSlot NvShellHooksSlot{
+    {nullptr},
+    {&TrayIcons, &FindTrayIcon, &ClickTrayIcon, &CloseTrayBalloon, &ResetTray, &NotifyAppBars, &ResetAppBars},
+};

@@ -69,6 +69,19 @@ TEST(PlatformLibrarySymbols, TheTestLibrarysEntryPointsAreNotInThePlatform) {
   EXPECT_TRUE(inBoth.empty()) << "the platform library also exports " << Join(inBoth);
 }
 
+// What the test library asks of a module's own objects it finds in the
+// module's hook slot: neither the control tables nor the functions behind
+// them are exported, so a program has no name to call them by.
+TEST(PlatformLibrarySymbols, ExportsNoControlOfItsModules) {
+  const std::vector<Symbol> platform = DefinedSymbols(NV_PLATFORM_LIBRARY, true);
+  ASSERT_FALSE(platform.empty()) << "nm read nothing from " << NV_PLATFORM_LIBRARY;
+  std::vector<std::string> found;
+  for (const Symbol& p : platform)
+    if (p.name.find("InternalControl") != std::string::npos || p.name.find("::control::") != std::string::npos)
+      found.push_back(p.name);
+  EXPECT_TRUE(found.empty()) << "the platform library exports " << Join(found);
+}
+
 TEST(PlatformLibrarySymbols, HoldsNoTestCode) {
   const std::vector<Symbol> platform = DefinedSymbols(NV_PLATFORM_LIBRARY, false);
   ASSERT_FALSE(platform.empty()) << "nm read nothing from " << NV_PLATFORM_LIBRARY;

@@ -23,12 +23,8 @@ struct NvUserHooks {
   bool (*systemMetric)(int index, int* value);
 };
 
-// Empty in a program; the test library fills it when it loads.
-NVAPI extern std::atomic<const NvUserHooks*> NvUserHooksSlot;
-
-// What the test library still asks of the module itself.
-
-// Each entry behaves as the test entry point of the same name.
+// What the test library still asks of the module itself. Each entry behaves
+// as the test entry point of the same name.
 struct NvUserControl {
   BOOL (*setMonitors)(int count, const RECT* monitors, const RECT* work);
   void (*resetSystemParameters)();
@@ -36,7 +32,13 @@ struct NvUserControl {
   bool (*selectDisplay)(const char* name);
 };
 
-NVAPI const NvUserControl& NvUserInternalControl();
+// The one name the module exports for the test library. The hooks are empty
+// in a program; the test library fills them when it loads, and finds the
+// module's controls beside them.
+struct NvUserSlot : std::atomic<const NvUserHooks*> {
+  const NvUserControl control;
+};
+NVAPI extern NvUserSlot NvUserHooksSlot;
 
 // The module's side of the controls, in its sources.
 namespace nv::user::control {

@@ -1,12 +1,7 @@
-// The user module's controls for the platform's test library.
+// The user module's hook slot, with its controls for the platform's test
+// library.
 #include "user_control.h"
 
-const NvUserControl& NvUserInternalControl() {
-  using namespace nv::user::control;
-  static constexpr NvUserControl kControl{
-      &SetMonitors, &ResetSystemParameters, &GetWindowSurface, &SelectDisplay,
-  };
-  return kControl;
-}
+using namespace nv::user::control;
 
-std::atomic<const NvUserHooks*> NvUserHooksSlot{nullptr};
+NvUserSlot NvUserHooksSlot{{nullptr}, {&SetMonitors, &ResetSystemParameters, &GetWindowSurface, &SelectDisplay}};

@@ -569,8 +569,8 @@ bool BeginDrag(HWND hwnd, WPARAM wp, LPARAM lp, Drag* d) {
 // pointer: a window that changes the size it is offered (snapping to the
 // sizes it can take) is offered the pointer's size again at the next move,
 // so that a drag in small steps reaches the next size it takes. False when
-// the window is gone.
-bool DragTo(Drag& d, POINT pt) {
+// the window is gone. A step by an arrow key moves the pointer along.
+bool DragTo(Drag& d, POINT pt, bool byKey) {
   NV_ASSERT(d.command == SC_MOVE || d.command == SC_SIZE, "only a move or a size starts a drag");
   pt.x = std::max(pt.x, d.mouseRect.left);
   pt.x = std::min(pt.x, d.mouseRect.right - 1);
@@ -580,6 +580,7 @@ bool DragTo(Drag& d, POINT pt) {
   if (!dx && !dy) return true;
   if (!d.full) DrawDragFrame(d.sizing, d.thick);
   d.capture = pt;
+  if (byKey) SetCursorPos(pt.x, pt.y);
   if (d.command == SC_MOVE) {
     OffsetRect(&d.sizing, dx, dy);
     d.tracked = d.sizing;
@@ -598,6 +599,15 @@ bool DragTo(Drag& d, POINT pt) {
   }
   if (d.parent) MapWindowPoints(d.parent, nullptr, reinterpret_cast<POINT*>(&sent), 2);
   d.sizing = sent;
+  if (d.command == SC_SIZE) {
+    // The edges not being dragged are where the window put them: a window
+    // that changed its other side (wrapping its content to a new height)
+    // keeps that side when the next offer is a size it already has.
+    if (!d.left) d.tracked.left = d.sizing.left;
+    if (!d.right) d.tracked.right = d.sizing.right;
+    if (!d.top) d.tracked.top = d.sizing.top;
+    if (!d.bottom) d.tracked.bottom = d.sizing.bottom;
+  }
   if (!IsWindow(d.hwnd)) return false;
   if (d.full) PlaceDragged(d, d.sizing);
   else DrawDragFrame(d.sizing, d.thick);
@@ -624,8 +634,11 @@ bool TrackDrag(Drag& d) {
       if (GetCapture() != d.hwnd || !IsWindow(d.hwnd)) return false;
       continue;
     }
-    POINT pt = msg.pt;
-    if (msg.message == WM_KEYDOWN) {
+    // An arrow key steps from where the last step left the edge (the pointer
+    // is moved there after it), not from where the pointer was.
+    const bool byKey = msg.message == WM_KEYDOWN;
+    POINT pt = byKey ? d.capture : msg.pt;
+    if (byKey) {
       switch (msg.wParam) {
         case VK_UP: pt.y -= 8; break;
         case VK_DOWN: pt.y += 8; break;
@@ -634,7 +647,7 @@ bool TrackDrag(Drag& d) {
         default: continue;
       }
     }
-    if (!DragTo(d, pt)) return false;
+    if (!DragTo(d, pt, byKey)) return false;
   }
 }
 

@@ -623,6 +623,56 @@ TEST_F(Input, SizeLoopRespectsTrackSizesAndEscapeCancels) {
   SystemParametersInfo(SPI_SETDRAGFULLWINDOWS, TRUE, nullptr, 0);
 }
 
+TEST_F(Input, SizeLoopKeepsTheCrossSizeTheWindowChose) {
+  // A window that wraps its content as it narrows: under 250 wide it takes
+  // 200x200 (two rows), else 300x100; a width it already has it leaves as
+  // offered. Dragging its right edge past the wrap and on to exactly the
+  // wrapped width must keep the taller height it chose.
+  HWND w = Top(100, 100, 300, 100);
+  nv::test::RunUntilIdle();
+  Recorder::Get().handlers[w] = [](HWND hwnd, UINT m, WPARAM wp, LPARAM lp, LRESULT*) {
+    if (m != WM_SIZING || wp != WMSZ_RIGHT) return false;
+    auto* r = reinterpret_cast<RECT*>(lp);
+    RECT now;
+    GetWindowRect(hwnd, &now);
+    if (r->right - r->left == now.right - now.left) return false;
+    const bool wrapped = r->right - r->left < 250;
+    r->right = r->left + (wrapped ? 200 : 300);
+    r->bottom = r->top + (wrapped ? 200 : 100);
+    return false;
+  };
+  Recorder::Get().Clear();
+  RECT r = Rect(w);
+  POINT edge{r.right - 2, (r.top + r.bottom) / 2};
+  nv::test::MouseDown(edge.x, edge.y);
+  nv::test::MouseMove(edge.x - 60, edge.y);  // offered 240 wide: wraps
+  nv::test::KeyDown(VK_SHIFT);               // keeps the two moves apart in the queue
+  nv::test::MouseMove(edge.x - 100, edge.y);  // offered 200 wide: the width it has
+  nv::test::MouseUp(edge.x - 100, edge.y);
+  nv::test::KeyUp(VK_SHIFT);
+  nv::test::RunUntilIdle();
+  r = Rect(w);
+  EXPECT_EQ(r.right - r.left, 200);
+  EXPECT_EQ(r.bottom - r.top, 200);
+  EXPECT_EQ(Recorder::Get().Count(w, WM_SIZING), 2u);
+}
+
+TEST_F(Input, SizeLoopArrowKeysStepTheEdgeEachPress) {
+  HWND w = Top(100, 100, 300, 200);
+  nv::test::RunUntilIdle();
+  RECT r = Rect(w);
+  POINT edge{r.right - 2, (r.top + r.bottom) / 2};
+  nv::test::MouseDown(edge.x, edge.y);
+  for (int i = 0; i < 3; ++i) nv::test::Key(VK_LEFT);
+  nv::test::Key(VK_DOWN);
+  nv::test::Key(VK_RETURN);
+  nv::test::MouseUp(edge.x, edge.y);
+  nv::test::RunUntilIdle();
+  r = Rect(w);
+  EXPECT_EQ(r.right - r.left, 300 - 3 * 8);
+  EXPECT_EQ(r.bottom - r.top, 200);  // a side edge moves only sideways
+}
+
 TEST_F(Input, CaptionButtonsAndPrivateHitCodes) {
   HWND w = Top(100, 100, 300, 200);
   nv::test::RunUntilIdle();

@@ -1,5 +1,10 @@
 #include "TransportMarshal.h"
 
+#include <WriteLater.h>
+
+#include <com/lateranswer.h>
+
+#include <memory>
 #include <vector>
 
 namespace dravel {
@@ -276,6 +281,20 @@ HRESULT CommStub(IUnknown* object, ULONG method, MarshalReader& in, MarshalWrite
       if (!in.I4(&size) || !in.Bytes(&data, &count) || !in.Byte(&wantCount)) return in.Status();
       // The count and the bytes that came must agree.
       if (count != (size > 0 ? static_cast<ULONG>(size) : 0)) return RPC_E_INVALID_DATA;
+      // A transport that finishes its writes later answers once the write
+      // has ended; this thread goes back to its other callers meanwhile.
+      CComPtr<IDravelWriteLater> later;
+      if (!nv::com::IsProxy(p) &&
+          SUCCEEDED(p->QueryInterface(__uuidof(IDravelWriteLater), reinterpret_cast<void**>(&later))) && later) {
+        nv::com::LaterAnswer answer = nv::com::AnswerLater();
+        if (answer) {
+          auto pending = std::make_shared<nv::com::LaterAnswer>(std::move(answer));
+          later->WriteLater(size, data, [pending](HRESULT hr, LONG n) {
+            pending->Send(hr, [&](MarshalWriter& w) { w.I4(n); });
+          });
+          return S_OK;
+        }
+      }
       LONG written = 0;
       HRESULT hr = p->WriteData(size, const_cast<BYTE*>(data), wantCount ? &written : nullptr);
       out.I4(written);

@@ -137,6 +137,18 @@ STDMETHODIMP CDravelSerial::GetIcon(INT* phIcon) {
   return S_OK;
 }
 
+namespace {
+
+// What a write says of itself: nothing written (the device did not wake, the
+// write failed, the port closed under it) is a failure, a part of the bytes a
+// partial success.
+HRESULT WriteResult(LONG size, DWORD written) {
+  if (size > 0 && written == 0) return E_FAIL;
+  return written < static_cast<DWORD>(size) ? S_FALSE : S_OK;
+}
+
+}  // namespace
+
 STDMETHODIMP CDravelSerial::WriteData(LONG lSize, BYTE* pData, LONG* pWritten) {
   if (!m_pPort) return E_FAIL;
   if (lSize < 0) return E_INVALIDARG;
@@ -148,10 +160,20 @@ STDMETHODIMP CDravelSerial::WriteData(LONG lSize, BYTE* pData, LONG* pWritten) {
   CComPtr<IUnknown> hold(GetUnknown());
   DWORD written = lSize > 0 ? port->Write(pData, static_cast<DWORD>(lSize)) : 0;
   if (pWritten) *pWritten = static_cast<LONG>(written);
-  // Say what happened: nothing written (the device did not wake, or the write
-  // failed) is a failure, a part of the bytes a partial success.
-  if (lSize > 0 && written == 0) return E_FAIL;
-  return written < static_cast<DWORD>(lSize) ? S_FALSE : S_OK;
+  return WriteResult(lSize, written);
+}
+
+STDMETHODIMP_(void) CDravelSerial::WriteLater(LONG lSize, const BYTE* pData, Done done) {
+  if (!m_pPort) return done(E_FAIL, 0);
+  if (lSize < 0) return done(E_INVALIDARG, 0);
+  if (lSize > 0 && !pData) return done(E_POINTER, 0);
+  if (lSize == 0) return done(S_OK, 0);
+  // The write belongs to the port it was asked of: it goes out behind the
+  // writes queued before it (of every client of the port), also when this
+  // object leaves the port meanwhile. Its answer goes to the caller alone.
+  m_pPort->QueueWrite(pData, static_cast<DWORD>(lSize), [lSize, done = std::move(done)](DWORD written) {
+    done(WriteResult(lSize, written), static_cast<LONG>(written));
+  });
 }
 
 STDMETHODIMP CDravelSerial::GetConnectionInfo(BSTR* pbstrConnectionInfo) {

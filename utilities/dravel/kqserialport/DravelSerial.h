@@ -8,6 +8,7 @@
 #include <DravelInterfaces.h>
 #include <DravelScripts.h>
 #include <ManagerConnection.h>
+#include <WriteLater.h>
 
 #include <com.h>
 
@@ -48,6 +49,7 @@ class ATL_NO_VTABLE CDravelSerial : public CComObjectRootEx<CComMultiThreadModel
                                     public IConnectionPointContainerImpl<CDravelSerial>,
                                     public IDravelComm,
                                     public CProxy_IDravelCommEvents<CDravelSerial>,
+                                    public IDravelWriteLater,
                                     public IPortClient {
  public:
   CDravelSerial() = default;
@@ -58,6 +60,7 @@ class ATL_NO_VTABLE CDravelSerial : public CComObjectRootEx<CComMultiThreadModel
   BEGIN_COM_MAP(CDravelSerial)
   COM_INTERFACE_ENTRY(IDravelComm)
   COM_INTERFACE_ENTRY(IConnectionPointContainer)
+  COM_INTERFACE_ENTRY(IDravelWriteLater)
   END_COM_MAP()
 
   BEGIN_CONNECTION_POINT_MAP(CDravelSerial)
@@ -85,6 +88,11 @@ class ATL_NO_VTABLE CDravelSerial : public CComObjectRootEx<CComMultiThreadModel
   STDMETHOD(Reset)() override;
   // Reset as a reset of every transport makes it (see the manager sink).
   HRESULT ResetFromManager();
+
+  // IDravelWriteLater: a write from another process is queued on the port
+  // and answered when it has ended, so the server's one thread never waits
+  // for a device.
+  STDMETHOD_(void, WriteLater)(LONG lSize, const BYTE* pData, Done done) override;
 
   // IPortClient
   void HoldClient() override { GetUnknown()->AddRef(); }

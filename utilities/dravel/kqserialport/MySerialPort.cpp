@@ -136,10 +136,10 @@ void CMySerialPort::OnAwakeChange(bool bAwake) {
   Post(WM_PORT_ERROR, 0);
 }
 
-DWORD CMySerialPort::WaitForWrite(HANDLE event) {
+DWORD CMySerialPort::WaitForWrite(const std::function<bool()>& ended) {
   for (;;) {
-    const DWORD r = nv::WaitServing(1, &event, 0, INFINITE, QS_POSTMESSAGE);
-    if (r != WAIT_OBJECT_0 + 1) return r;
+    const DWORD r = nv::WaitServing(0, nullptr, 0, INFINITE, QS_POSTMESSAGE, ended);
+    if (r != WAIT_OBJECT_0 || ended()) return r;
     // Something was posted: the ports' messages are served here, the rest
     // waits for the message loop.
     MSG msg;

@@ -48,9 +48,9 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
   std::vector<IPortClient*> Clients();
 
   void OnAwakeChange(bool bAwake) override;
-  // The ports' own thread messages are served too while a write waits: a
+  // The ports' own thread messages are served too while Write waits: a
   // device that holds a write back delays no other port's idle reset.
-  DWORD WaitForWrite(HANDLE event) override;
+  DWORD WaitForWrite(const std::function<bool()>& ended) override;
   void OnThreadStart() override;
   void OnThreadEnd() override;
   int OnReceive(const BYTE* bytes, DWORD count) override;

@@ -88,7 +88,12 @@ void CALLBACK CNokiaPowerManagementEx::SleepTimerProc(HWND hWnd, UINT, UINT_PTR 
   // One shot: the next write starts it again.
   KillTimer(hWnd, id);
   auto* self = reinterpret_cast<CNokiaPowerManagementEx*>(id);
-  if (self->m_hTimerWnd == hWnd && self->m_nSleepTimeout >= 0) self->AllowSleep();
+  if (self->m_hTimerWnd != hWnd || self->m_nSleepTimeout < 0) return;
+  // A write still waits for the device (held back, or behind one that is):
+  // the device sleeps one sleep timeout after the writes are out, and the
+  // flush that lets it sleep would wait for them.
+  if (self->WritesUnderWay()) self->StartSleepTimer();
+  else self->AllowSleep();
 }
 
 bool CNokiaPowerManagementEx::AllowSleep() {
@@ -111,6 +116,20 @@ bool CNokiaPowerManagementEx::WakeDevice(DWORD ms) {
   if (ms != 0) result = nv::WaitServing(1, &m_hAwakeEvent, 0, ms, 0) == WAIT_OBJECT_0;
   StartSleepTimer();
   return result;
+}
+
+bool CNokiaPowerManagementEx::BeginWake() {
+  if (m_hPmFile == INVALID_HANDLE_VALUE) return false;
+  if (!m_bWakeRequested) {
+    EscapeCommFunction(m_hPmFile, CLRDTR);
+    m_bWakeRequested = true;
+  }
+  return true;
+}
+
+bool CNokiaPowerManagementEx::EndWake(bool awake) {
+  StartSleepTimer();
+  return awake;
 }
 
 void CNokiaPowerManagementEx::OnDsrChange(DWORD modemStatus, DWORD eventMask) {

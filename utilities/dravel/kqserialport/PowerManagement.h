@@ -19,6 +19,9 @@ class CNokiaPowerManagementEx {
 
   // Sets the awake event when awake, resets it when asleep.
   virtual void OnAwakeChange(bool bAwake);
+  // Writes are queued or under way: the device is not let sleep yet (the
+  // sleep timer starts again instead).
+  virtual bool WritesUnderWay() const { return false; }
 
   // Binds to an open port (after every open and every flow-control change).
   bool Attach(HANDLE hFile);
@@ -29,6 +32,12 @@ class CNokiaPowerManagementEx {
   // Wakes the device (clears DTR when the host had let it sleep) and waits up
   // to `ms` for it to signal awake (0: no wait). True when it is awake.
   bool WakeDevice(DWORD ms);
+  // WakeDevice in two halves, for a caller that waits for the awake event
+  // elsewhere: BeginWake asks the device to wake (false when no port is
+  // bound), EndWake takes the outcome of the wait and starts the sleep timer
+  // again; it returns `awake`.
+  bool BeginWake();
+  bool EndWake(bool awake);
   // Flushes the output and raises DTR, so that the device may sleep.
   bool AllowSleep();
   // Called on the reader thread after each completed comm-event wait while

@@ -2,6 +2,7 @@
 
 #include <win/userwait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,11 @@ bool ComPortExists(int port) {
 
 CSerialPort::CSerialPort() = default;
 
-CSerialPort::~CSerialPort() { Close(); }
+CSerialPort::~CSerialPort() {
+  Close();
+  StopWatch();
+  if (m_hWatchStop) CloseHandle(m_hWatchStop);
+}
 
 BOOL CSerialPort::GetMask(DWORD* mask) {
   BOOL ok = GetCommMask(m_hFile, mask);
@@ -124,7 +129,18 @@ void CSerialPort::Close() {
   if (!IsOpen()) return;
   Detach();
   StopReader();
+  // The write under way is cut short; the watch ends before the handles go.
   PurgeComm(m_hFile, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+  StopWatch();
+  DWORD firstWritten = 0;
+  if (m_writeStep == WriteStep::kWriting &&
+      !GetOverlappedResult(m_hFile, &m_ovWrite, &firstWritten, FALSE) && GetLastError() == ERROR_IO_INCOMPLETE) {
+    CancelIoEx(m_hFile, &m_ovWrite);
+    GetOverlappedResult(m_hFile, &m_ovWrite, &firstWritten, TRUE);
+  }
+  m_writeStep = WriteStep::kNone;
+  std::deque<QueuedWriteJob> queued;
+  queued.swap(m_writes);
   for (HANDLE e : {m_ovRead.hEvent, m_ovWrite.hEvent, m_ovWait.hEvent})
     if (e) CloseHandle(e);
   CloseHandle(m_hFile);
@@ -138,6 +154,14 @@ void CSerialPort::Close() {
   m_dwEventMask = 0;
   m_nPort = 0;
   m_bLineGone = false;
+  // Each queued write hears of its end once the port is closed (its owner
+  // may do anything then, open the port again too): the one under way with
+  // what went out, the rest with nothing.
+  bool first = true;
+  for (QueuedWriteJob& job : queued) {
+    if (job.done) job.done(first ? firstWritten : 0);
+    first = false;
+  }
 }
 
 bool CSerialPort::SetBaudRate(int baud) {
@@ -227,54 +251,246 @@ DWORD CSerialPort::Read(BYTE* buffer, DWORD count, bool blocking) {
 }
 
 DWORD CSerialPort::Write(const BYTE* buffer, DWORD count) {
-  // A sleeping device is woken first; one that does not wake gets nothing.
-  if (IsHandshakeOn() && !WakeDevice(kWakeWaitMs)) return 0;
-  if (!IsOpen()) return 0;
-  // The thread goes on serving its other clients while a write is held back
-  // (a device that takes nothing holds it for the whole write time-out), so
-  // a write of another client of this port may come in meanwhile: it waits
-  // until the port has no write under way, so that writes never interleave.
-  while (m_pWriteInFlight && !HasOverlappedIoCompleted(m_pWriteInFlight))
-    if (WaitForWrite(m_pWriteInFlight->hEvent) == WAIT_FAILED) break;
-  if (!IsOpen()) return 0;
+  DWORD written = 0;
+  bool ended = false;
+  QueueWrite(buffer, count, [&](DWORD n) {
+    written = n;
+    ended = true;
+  });
+  while (!ended)
+    if (WaitForWrite([&] { return ended; }) == WAIT_FAILED) break;
+  return written;
+}
+
+DWORD CSerialPort::WaitForWrite(const std::function<bool()>& ended) {
+  // The thread's other work goes on: incoming calls, sent messages and the
+  // ends of other writes are served while this one waits.
+  return nv::WaitServing(0, nullptr, 0, INFINITE, 0, ended);
+}
+
+// ---- queued writes ---------------------------------------------------------------
+
+// The ends of watched waits, for the threads that write to take in: each
+// such thread has a source of incoming work while any of its ports waits,
+// which its serving waits and its message loop serve.
+struct WriteWatchEnds {
+  static WriteWatchEnds& Get() {
+    static WriteWatchEnds* ends = new WriteWatchEnds;  // used until the process ends
+    return *ends;
+  }
+  // Watch thread: the port's wait has ended.
+  void Ended(CSerialPort* port) {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      ports.push_back(port);
+    }
+    nv::SignalThreadWake(port->m_dwWriteThread);
+  }
+  // Writing thread: the port takes no more ends in (it stopped its watch).
+  void Forget(CSerialPort* port) {
+    std::lock_guard<std::mutex> g(lock);
+    ports.erase(std::remove(ports.begin(), ports.end(), port), ports.end());
+  }
+  // Writing thread: a wait of one of its ports goes out, or is over.
+  static void Armed() {
+    if (t_armed++ == 0) t_cookie = nv::AddIncomingWork({&Pending, &Serve, nullptr, nullptr});
+  }
+  static void Disarmed() {
+    if (t_armed > 0 && --t_armed == 0 && t_cookie) {
+      nv::RemoveIncomingWork(t_cookie);
+      t_cookie = 0;
+    }
+  }
+  static bool Pending(void*) {
+    WriteWatchEnds& e = Get();
+    const DWORD self = GetCurrentThreadId();
+    std::lock_guard<std::mutex> g(e.lock);
+    for (CSerialPort* p : e.ports)
+      if (p->m_dwWriteThread == self) return true;
+    return false;
+  }
+  static void Serve(void*) {
+    WriteWatchEnds& e = Get();
+    const DWORD self = GetCurrentThreadId();
+    for (;;) {
+      CSerialPort* port = nullptr;
+      {
+        std::lock_guard<std::mutex> g(e.lock);
+        auto it = std::find_if(e.ports.begin(), e.ports.end(),
+                               [&](CSerialPort* p) { return p->m_dwWriteThread == self; });
+        if (it == e.ports.end()) return;
+        port = *it;
+        e.ports.erase(it);
+      }
+      port->OnWatchEnded();
+    }
+  }
+
+  std::mutex lock;
+  std::vector<CSerialPort*> ports;
+  static thread_local int t_armed;
+  static thread_local int t_cookie;
+};
+thread_local int WriteWatchEnds::t_armed = 0;
+thread_local int WriteWatchEnds::t_cookie = 0;
+
+void CSerialPort::QueueWrite(const BYTE* buffer, DWORD count, WriteDone done) {
+  m_dwWriteThread = GetCurrentThreadId();
+  m_writes.push_back({std::vector<BYTE>(buffer, buffer + count), std::move(done)});
+  PumpWrites();
+}
+
+void CSerialPort::PumpWrites() {
+  // A write that ends calls its owner, which may queue the next: this loop
+  // takes it up.
+  if (m_bPumping) return;
+  m_bPumping = true;
+  while (!m_writes.empty() && m_writeStep == WriteStep::kNone) {
+    // A sleeping device is woken first; one that does not wake gets nothing.
+    if (IsHandshakeOn()) {
+      if (!BeginWake()) {
+        FinishWrite(0);
+        continue;
+      }
+      if (WaitForSingleObject(AwakeEvent(), 0) != WAIT_OBJECT_0) {
+        m_writeStep = WriteStep::kWaking;
+        Watch(AwakeEvent(), kWakeWaitMs);
+        break;
+      }
+      EndWake(true);
+    }
+    StartWriteBytes();
+  }
+  m_bPumping = false;
+}
+
+void CSerialPort::StartWriteBytes() {
+  if (!IsOpen()) {
+    FinishWrite(0);
+    return;
+  }
+  const std::vector<BYTE>& bytes = m_writes.front().bytes;
   m_dwLastError = 0;
   DWORD written = 0;
-  // Each write has its own OVERLAPPED: a write that ends inside the wait of
-  // another keeps its result until its own frame resumes.
-  OVERLAPPED ov{};
-  ov.hEvent = m_ovWrite.hEvent;
-  ResetEvent(ov.hEvent);
-  if (WriteFile(m_hFile, buffer, count, &written, &ov)) return written;
-  DWORD err = GetLastError();
+  HANDLE event = m_ovWrite.hEvent;
+  m_ovWrite = OVERLAPPED{};
+  m_ovWrite.hEvent = event;
+  ResetEvent(event);
+  if (WriteFile(m_hFile, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &m_ovWrite)) {
+    FinishWrite(written);
+    return;
+  }
+  const DWORD err = GetLastError();
   if (err == ERROR_IO_PENDING) {
-    OVERLAPPED* outer = m_pWriteInFlight;
-    m_pWriteInFlight = &ov;
-    // A write closed under this one (the port closed in a call served
-    // meanwhile) ends aborted: the event may be gone, the OVERLAPPED is not.
-    while (!HasOverlappedIoCompleted(&ov))
-      if (WaitForWrite(ov.hEvent) == WAIT_FAILED) break;
-    if (m_pWriteInFlight == &ov) m_pWriteInFlight = outer;
-    if (!GetOverlappedResult(m_hFile, &ov, &written, FALSE)) {
-      err = GetLastError();
+    // Held back (a slow line, a device that takes nothing until the write
+    // time-out): the thread goes back to its other work.
+    m_writeStep = WriteStep::kWriting;
+    Watch(event, INFINITE);
+    return;
+  }
+  m_dwLastError = err;
+  ClearLineErrors();
+  FinishWrite(written);
+}
+
+void CSerialPort::FinishWrite(DWORD written) {
+  QueuedWriteJob job = std::move(m_writes.front());
+  m_writes.pop_front();
+  m_writeStep = WriteStep::kNone;
+  if (job.done) job.done(written);
+}
+
+void CSerialPort::OnWatchEnded() {
+  bool signalled;
+  {
+    std::lock_guard<std::mutex> g(m_watchLock);
+    signalled = m_bWatchSignalled;
+  }
+  if (!m_bWatching) return;
+  m_bWatching = false;
+  WriteWatchEnds::Disarmed();
+  const WriteStep step = m_writeStep;
+  m_writeStep = WriteStep::kNone;
+  if (step == WriteStep::kWaking) {
+    if (EndWake(signalled)) StartWriteBytes();
+    else FinishWrite(0);
+  } else if (step == WriteStep::kWriting) {
+    DWORD written = 0;
+    if (!GetOverlappedResult(m_hFile, &m_ovWrite, &written, FALSE)) {
+      DWORD err = GetLastError();
       if (err == ERROR_IO_INCOMPLETE) {
-        // Only when the wait itself failed: the write is given up here.
-        CancelIoEx(m_hFile, &ov);
-        GetOverlappedResult(m_hFile, &ov, &written, TRUE);
+        if (signalled) {
+          // Not over yet after all: watched again.
+          m_writeStep = WriteStep::kWriting;
+          Watch(m_ovWrite.hEvent, INFINITE);
+          return;
+        }
+        // The wait itself failed: the write is given up here.
+        CancelIoEx(m_hFile, &m_ovWrite);
+        GetOverlappedResult(m_hFile, &m_ovWrite, &written, TRUE);
       }
       m_dwLastError = err;
       ClearLineErrors();
     }
-    return written;
+    FinishWrite(written);
   }
-  m_dwLastError = err;
-  ClearLineErrors();
-  return written;
+  PumpWrites();
 }
 
-DWORD CSerialPort::WaitForWrite(HANDLE event) {
-  // The thread's other work goes on: incoming calls and sent messages are
-  // served while the write waits.
-  return nv::WaitServing(1, &event, 0, INFINITE, 0);
+void CSerialPort::Watch(HANDLE handle, DWORD timeoutMs) {
+  if (!m_hWatchStop) m_hWatchStop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  {
+    std::lock_guard<std::mutex> g(m_watchLock);
+    m_hWatched = handle;
+    m_dwWatchTimeout = timeoutMs;
+    m_bWatchSignalled = false;
+  }
+  if (!m_bWatching) {
+    m_bWatching = true;
+    WriteWatchEnds::Armed();
+  }
+  if (!m_watchThread.joinable()) m_watchThread = std::thread([this] { WatchLoop(); });
+  m_watchCv.notify_one();
+}
+
+void CSerialPort::WatchLoop() {
+  std::unique_lock<std::mutex> lk(m_watchLock);
+  for (;;) {
+    m_watchCv.wait(lk, [&] { return m_bWatchStop || m_hWatched; });
+    if (m_bWatchStop) return;
+    const HANDLE waits[2] = {m_hWatched, m_hWatchStop};
+    const DWORD timeout = m_dwWatchTimeout;
+    m_hWatched = nullptr;
+    lk.unlock();
+    const DWORD r = WaitForMultipleObjects(2, waits, FALSE, timeout);
+    lk.lock();
+    if (m_bWatchStop) return;
+    m_bWatchSignalled = r == WAIT_OBJECT_0;
+    lk.unlock();
+    WriteWatchEnds::Get().Ended(this);
+    lk.lock();
+  }
+}
+
+void CSerialPort::StopWatch() {
+  if (m_watchThread.joinable()) {
+    {
+      std::lock_guard<std::mutex> g(m_watchLock);
+      m_bWatchStop = true;
+    }
+    m_watchCv.notify_one();
+    SetEvent(m_hWatchStop);
+    m_watchThread.join();
+    std::lock_guard<std::mutex> g(m_watchLock);
+    m_bWatchStop = false;
+    m_hWatched = nullptr;
+    ResetEvent(m_hWatchStop);
+  }
+  WriteWatchEnds::Get().Forget(this);
+  if (m_bWatching) {
+    m_bWatching = false;
+    WriteWatchEnds::Disarmed();
+  }
 }
 
 void CSerialPort::DsrCheck(DWORD mask) {

@@ -8,7 +8,13 @@
 #include <win/comm.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 // True when the system has a default configuration for "COM%d".
 bool ComPortExists(int port);
@@ -30,6 +36,8 @@ class CSerialPort : public CNokiaPowerManagementEx {
   virtual void OnThreadStart() {}
   virtual void OnThreadEnd() {}
   virtual DWORD Read(BYTE* buffer, DWORD count, bool blocking);
+  // Queues the write (QueueWrite) and waits until it has ended, serving the
+  // thread's other work meanwhile; returns the bytes written.
   virtual DWORD Write(const BYTE* buffer, DWORD count);
   virtual int OnReceive(const BYTE* /*bytes*/, DWORD /*count*/) { return 0; }
   virtual void OnCommError(DWORD /*errors*/) {}
@@ -39,9 +47,26 @@ class CSerialPort : public CNokiaPowerManagementEx {
   virtual void OnLineGone(DWORD /*error*/) {}
   virtual bool WaitEvent();
   virtual DWORD GetEventResult(bool wait);
-  // Waits for a write's event; the thread serves its incoming calls and
-  // sent messages meanwhile.
-  virtual DWORD WaitForWrite(HANDLE event);
+  // Waits until `ended` holds (Write's wait for its own write); the thread
+  // serves its incoming calls, sent messages and the ends of the ports'
+  // writes meanwhile.
+  virtual DWORD WaitForWrite(const std::function<bool()>& ended);
+
+  // What a queued write reports once it has ended: the bytes written.
+  using WriteDone = std::function<void(DWORD written)>;
+  // Queues a write of `count` bytes (copied here). The writes of a port go
+  // out one at a time in the order queued: a sleeping device is woken first
+  // (one that does not wake within 30 s gets nothing), then the bytes are
+  // written, which a device that takes nothing holds up to the write
+  // time-out. `done` runs on this thread when the write has ended, at once
+  // when nothing had to wait. The thread never waits for the device: a write
+  // held back is watched by the port's watch thread, and its end is taken in
+  // by the thread's serving waits and message loop. Every queued write ends,
+  // also when the port closes (with what went out until then).
+  void QueueWrite(const BYTE* buffer, DWORD count, WriteDone done);
+  // Writes queued and not ended yet (the first is under way).
+  size_t QueuedWrites() const { return m_writes.size(); }
+  bool WritesUnderWay() const override { return !m_writes.empty(); }
 
   bool Open(int port);
   bool Open(const char* deviceName);
@@ -106,8 +131,39 @@ class CSerialPort : public CNokiaPowerManagementEx {
   // Whether the reader ends here, having reported a lost line.
   bool EndOnLineLoss();
 
-  // The write whose bytes are under way (main thread): its OVERLAPPED lives
-  // in the frame of the Write that started it, which the thread returns to
-  // only after every write made meanwhile has ended.
-  OVERLAPPED* m_pWriteInFlight = nullptr;
+  // The queued writes (writing thread). The first is under way: waking the
+  // device, or its bytes in m_ovWrite.
+  struct QueuedWriteJob {
+    std::vector<BYTE> bytes;
+    WriteDone done;
+  };
+  enum class WriteStep { kNone, kWaking, kWriting };
+  std::deque<QueuedWriteJob> m_writes;
+  WriteStep m_writeStep = WriteStep::kNone;
+  DWORD m_dwWriteThread = 0;
+  bool m_bPumping = false;
+  // Starts the queued writes until one has to wait or none is left.
+  void PumpWrites();
+  // Starts the bytes of the first write (its device is awake).
+  void StartWriteBytes();
+  // The first write has ended: it leaves the queue and hears how it went.
+  void FinishWrite(DWORD written);
+
+  // The watch thread: waits for the handle the first write waits on and
+  // hands the end of the wait to the writing thread.
+  friend struct WriteWatchEnds;
+  void Watch(HANDLE handle, DWORD timeoutMs);
+  void StopWatch();
+  void WatchLoop();
+  // Writing thread: the watched wait has ended.
+  void OnWatchEnded();
+  std::thread m_watchThread;
+  std::mutex m_watchLock;
+  std::condition_variable m_watchCv;
+  HANDLE m_hWatched = nullptr;      // (m_watchLock) the wait asked for
+  DWORD m_dwWatchTimeout = 0;       // (m_watchLock)
+  bool m_bWatchStop = false;        // (m_watchLock)
+  bool m_bWatchSignalled = false;   // (m_watchLock) how the last wait ended
+  bool m_bWatching = false;         // writing thread: a wait is out
+  HANDLE m_hWatchStop = nullptr;    // cuts the watch thread's wait short
 };

@@ -143,6 +143,21 @@ class CKitCalculator : public CKitPopupMenuBar {
   // Closes the popup the calculator opened in for an edit.
   void ClosePopup();
   CCalculatorDisplay* GetDisplayButton() const;
+  // The keys' steps. An extra key completes a typed number's pending
+  // operation and goes to the owner edit (or OnExtraCommand without one).
+  void RunExtraCommand(UINT uiCmd);
+  // Takes the last typed character back; a result is left alone.
+  void Backspace();
+  // An operator key: a typed number completes the pending operation first.
+  void StartOperation(UINT uiOp);
+  // Sign, reciprocal, square root and percent of the value shown.
+  void ApplyFunction(UINT uiCmd);
+  // Starts the fraction of the number being typed.
+  void TypePoint();
+  // Applies the pending operation ("=" again repeats it with the number
+  // typed last). TRUE when the result went to the owner edit and the popup
+  // closed.
+  BOOL Equals();
 
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnDestroy();

@@ -461,6 +461,104 @@ void CKitCalculator::OnExtraCommand(UINT /*uiCmd*/) {
   NV_ASSERT(FALSE, "a calculator with extra keys and no edit handles them itself");
 }
 
+void CKitCalculator::RunExtraCommand(UINT command) {
+  NV_ASSERT(command >= idFirstExtra, "an extra key's command");
+  // As with the operator keys, the pending operation completes only on a
+  // number being typed: after "=" it was applied already.
+  if (!m_bNewNumber) ApplyPendingOperator();
+  FormatValue();
+  UpdateDisplay();
+  if (!m_pOwnerEdit)
+    OnExtraCommand(command);
+  else if (CKitEdit* edit = GetLiveOwnerEdit())
+    edit->OnCalculatorExtraCommand(this, command);
+  m_bNewNumber = TRUE;
+  FormatValue();
+  UpdateDisplay();
+}
+
+void CKitCalculator::Backspace() {
+  // The typed text stays as typed: no formatting afterwards.
+  if (m_bNewNumber) return;
+  if (m_strDisplay.GetLength() <= 1)
+    m_strDisplay = "0";
+  else
+    m_strDisplay = m_strDisplay.Left(m_strDisplay.GetLength() - 1);
+  ReadBackValue();
+  UpdateDisplay();
+}
+
+void CKitCalculator::StartOperation(UINT command) {
+  NV_ASSERT(command == idAdd || command == idSub || command == idMul || command == idDiv, "an operator key");
+  if (!m_bNewNumber) {
+    ApplyPendingOperator();
+    FormatValue();
+    UpdateDisplay();
+  }
+  m_nPendingOp = static_cast<int>(command);
+  m_dOperand = m_dValue;
+  m_bNewNumber = TRUE;
+}
+
+void CKitCalculator::ApplyFunction(UINT command) {
+  switch (command) {
+    case idSign:
+      m_dValue = -m_dValue;
+      m_bNewNumber = TRUE;
+      break;
+    case idReciprocal:
+      if (m_dValue == 0) {
+        m_bError = TRUE;
+      } else {
+        m_dValue = 1 / m_dValue;
+        m_bNewNumber = TRUE;
+      }
+      break;
+    case idSqrt:
+      if (m_dValue < 0) {
+        m_bError = TRUE;
+      } else {
+        m_dValue = std::sqrt(m_dValue);
+        m_bNewNumber = TRUE;
+      }
+      break;
+    case idPercent:
+      m_dValue = m_dValue * m_dOperand / 100;
+      FormatValue();
+      UpdateDisplay();
+      m_bNewNumber = TRUE;
+      break;
+    default:
+      NV_ASSERT(FALSE, "a function key: sign, reciprocal, square root or percent");
+  }
+}
+
+void CKitCalculator::TypePoint() {
+  if (m_bNewNumber) {
+    m_dValue = 0;
+    m_strDisplay = "0.";
+    m_bNewNumber = FALSE;
+  }
+  if (m_strDisplay.Find('.') < 0) m_strDisplay += '.';
+  UpdateDisplay();
+}
+
+BOOL CKitCalculator::Equals() {
+  const double remembered = m_dValue;
+  const BOOL typed = !m_bNewNumber;
+  ApplyPendingOperator();
+  if (typed) m_dOperand = remembered;
+  m_bNewNumber = TRUE;
+  m_bAfterEquals = TRUE;
+  FormatValue();
+  CKitEdit* edit = GetLiveOwnerEdit();
+  if (!edit || m_bError) return FALSE;
+  edit->SetWindowText(m_strDisplay);
+  edit->NotifyOwnerOfChange();
+  ClosePopup();
+  return TRUE;
+}
+
 BOOL CKitCalculator::InterceptButtonCommand(CKitToolbarButton* pButton) {
   auto* key = DYNAMIC_DOWNCAST(CCalculatorButton, pButton);
   if (!key) return FALSE;
@@ -468,18 +566,7 @@ BOOL CKitCalculator::InterceptButtonCommand(CKitToolbarButton* pButton) {
   if (m_bError && command != idCE && command != idC) return TRUE;
 
   if (command >= idFirstExtra) {
-    // As with the operator keys, the pending operation completes only on a
-    // number being typed: after "=" it was applied already.
-    if (!m_bNewNumber) ApplyPendingOperator();
-    FormatValue();
-    UpdateDisplay();
-    if (!m_pOwnerEdit)
-      OnExtraCommand(command);
-    else if (CKitEdit* edit = GetLiveOwnerEdit())
-      edit->OnCalculatorExtraCommand(this, command);
-    m_bNewNumber = TRUE;
-    FormatValue();
-    UpdateDisplay();
+    RunExtraCommand(command);
     return TRUE;
   }
   if (command != idEquals) m_bAfterEquals = FALSE;
@@ -489,14 +576,7 @@ BOOL CKitCalculator::InterceptButtonCommand(CKitToolbarButton* pButton) {
   }
   switch (command) {
     case idBackspace:
-      // The typed text stays as typed: no formatting afterwards.
-      if (m_bNewNumber) return TRUE;
-      if (m_strDisplay.GetLength() <= 1)
-        m_strDisplay = "0";
-      else
-        m_strDisplay = m_strDisplay.Left(m_strDisplay.GetLength() - 1);
-      ReadBackValue();
-      UpdateDisplay();
+      Backspace();
       return TRUE;
     case idC:
       m_dOperand = 0;
@@ -525,67 +605,21 @@ BOOL CKitCalculator::InterceptButtonCommand(CKitToolbarButton* pButton) {
     case idSub:
     case idMul:
     case idDiv:
-      if (!m_bNewNumber) {
-        ApplyPendingOperator();
-        FormatValue();
-        UpdateDisplay();
-      }
-      m_nPendingOp = static_cast<int>(command);
-      m_dOperand = m_dValue;
-      m_bNewNumber = TRUE;
+      StartOperation(command);
       return TRUE;
     case idSign:
-      m_dValue = -m_dValue;
-      m_bNewNumber = TRUE;
-      break;
     case idReciprocal:
-      if (m_dValue == 0) {
-        m_bError = TRUE;
-      } else {
-        m_dValue = 1 / m_dValue;
-        m_bNewNumber = TRUE;
-      }
+    case idSqrt:
+    case idPercent:
+      ApplyFunction(command);
       break;
     case idPoint:
-      if (m_bNewNumber) {
-        m_dValue = 0;
-        m_strDisplay = "0.";
-        m_bNewNumber = FALSE;
-      }
-      if (m_strDisplay.Find('.') < 0) m_strDisplay += '.';
-      UpdateDisplay();
+      TypePoint();
       return TRUE;
-    case idSqrt:
-      if (m_dValue < 0) {
-        m_bError = TRUE;
-      } else {
-        m_dValue = std::sqrt(m_dValue);
-        m_bNewNumber = TRUE;
-      }
+    case idEquals:
+      // The result went to the edit and the popup closed.
+      if (Equals()) return TRUE;
       break;
-    case idPercent:
-      m_dValue = m_dValue * m_dOperand / 100;
-      FormatValue();
-      UpdateDisplay();
-      m_bNewNumber = TRUE;
-      break;
-    case idEquals: {
-      const double remembered = m_dValue;
-      const BOOL typed = !m_bNewNumber;
-      ApplyPendingOperator();
-      if (typed) m_dOperand = remembered;
-      m_bNewNumber = TRUE;
-      m_bAfterEquals = TRUE;
-      FormatValue();
-      CKitEdit* edit = GetLiveOwnerEdit();
-      if (edit && !m_bError) {
-        edit->SetWindowText(m_strDisplay);
-        edit->NotifyOwnerOfChange();
-        ClosePopup();
-        return TRUE;
-      }
-      break;
-    }
     default:
       return TRUE;
   }

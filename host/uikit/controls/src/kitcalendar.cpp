@@ -29,6 +29,17 @@ CString LocaleText(DWORD type) {
   return buf;
 }
 
+// The day grid of a month: below its caption and weekday names, between
+// the week numbers' column and the right margin.
+CRect MonthGrid(const CKitCalendar& cal, int nIndex) {
+  CRect grid;
+  cal.GetMonthRect(nIndex, grid);
+  grid.top += 2 * cal.m_sizeCell.cy + 4;
+  grid.left += cal.m_nWeekColumnWidth;
+  grid.right -= cal.m_nRightMargin;
+  return grid;
+}
+
 }  // namespace
 
 CKitUserLocaleScope::CKitUserLocaleScope() {
@@ -348,11 +359,7 @@ int CKitCalendar::GetMonthRectByDate(int nYear, int nMonth, CRect& rect) const {
 }
 
 void CKitCalendar::ComputeDayCells(int nIndex, CRect* cells, int& nFirstOffset, int& nPrevMonthDays) const {
-  CRect grid;
-  GetMonthRect(nIndex, grid);
-  grid.top += 2 * m_sizeCell.cy + 4;
-  grid.left += m_nWeekColumnWidth;
-  grid.right -= m_nRightMargin;
+  const CRect grid = MonthGrid(*this, nIndex);
   const COleDateTime F = GetMonthDate(nIndex);
   const int n = GetDaysInMonth(F);
   nFirstOffset = (F.GetDayOfWeek() - m_nFirstDayOfWeek + 6) % 7;
@@ -514,31 +521,25 @@ void CKitCalendar::OnPaint() {
   pDC->SelectObject(oldFont);
 }
 
-void CKitCalendar::OnDrawMonth(CDC* pDC, CRect rect, int nMonthIndex) {
-  const BOOL ctrlDown = ::GetAsyncKeyState(VK_CONTROL) < 0;
-  const UINT textFlags = DT_SINGLELINE | DT_VCENTER | (m_bSingleMonth ? DT_CENTER : DT_RIGHT);
-  CBrush selBrush(m_colors.clrSelected);
-  const COleDateTime F = GetMonthDate(nMonthIndex);
-  const int n = GetDaysInMonth(F);
-  const COleDateTime today = COleDateTime::GetCurrentTime();
-  const BOOL last = nMonthIndex == m_nMonths - 1;
-  CRect clip;
-  pDC->GetClipBox(clip);
+namespace {
 
+// The band of a month's caption, its name and year centred on it: across
+// the month, or across the control when it shows one month.
+CRect DrawMonthCaption(CKitCalendar& cal, CDC* pDC, const CRect& rect, const COleDateTime& month) {
   CRect caption = rect;
-  caption.bottom = caption.top + m_sizeCell.cy + 2;
-  if (m_bSingleMonth) {
+  caption.bottom = caption.top + cal.m_sizeCell.cy + 2;
+  if (cal.m_bSingleMonth) {
     CRect client;
-    GetClientRect(client);
-    caption.left = client.left + m_nHorzMargin;
-    caption.right = client.right - m_nHorzMargin;
-    caption.top += m_nVertMargin;
+    cal.GetClientRect(client);
+    caption.left = client.left + cal.m_nHorzMargin;
+    caption.right = client.right - cal.m_nHorzMargin;
+    caption.top += cal.m_nVertMargin;
   } else {
     caption.DeflateRect(1, 0);
     caption.top += 1;
   }
-  const COLORREF c = m_colors.clrCaption;
-  if (m_bGradientCaption) {
+  const COLORREF c = cal.m_colors.clrCaption;
+  if (cal.m_bGradientCaption) {
     const bool light = GetRValue(c) > 192 && GetGValue(c) > 192 && GetBValue(c) > 192;
     CKitDrawManager dm(*pDC);
     if (light) dm.FillGradient(caption, CKitDrawManager::ScaleColorByPercent(c, 80), c, TRUE, 0, 0);
@@ -546,22 +547,166 @@ void CKitCalendar::OnDrawMonth(CDC* pDC, CRect rect, int nMonthIndex) {
   } else {
     pDC->FillSolidRect(caption, c);
   }
-  {
-    CKitUserLocaleScope scope;
-    const CString title = F.Format("%B %Y");
-    CRect text = caption;
-    text.right -= 2;
-    pDC->SetTextColor(m_colors.clrCaptionText);
-    pDC->DrawText(title, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  CKitUserLocaleScope scope;
+  const CString title = month.Format("%B %Y");
+  CRect text = caption;
+  text.right -= 2;
+  pDC->SetTextColor(cal.m_colors.clrCaptionText);
+  pDC->DrawText(title, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  return caption;
+}
+
+// What the day cells of one month are drawn from.
+struct MonthDays {
+  COleDateTime first;  // the month's first day
+  int nDays;           // in the month
+  int nPrevDays;       // in the month before, when the cells show its last days
+  UINT textFlags;
+  COleDateTime today;
+  BOOL ctrlDown;
+  BOOL dragging;  // a drag selects from..to (a Ctrl drag toggles)
+  COleDateTime dragFrom, dragTo;
+};
+
+// Marked days' numbers are bold; the font changes only where the marking
+// does from one drawn cell to the next.
+class BoldDays {
+ public:
+  explicit BoldDays(CDC* pDC) : m_pDC(pDC) {}
+  void Set(bool bold) {
+    if (bold && !m_on) {
+      m_pBefore = m_pDC->SelectObject(&globalData.fontBold);
+      m_on = true;
+    } else if (!bold && m_on) {
+      m_pDC->SelectObject(m_pBefore);
+      m_on = false;
+    }
+  }
+  void End() {
+    if (m_on) m_pDC->SelectObject(m_pBefore);
   }
 
+ private:
+  CDC* m_pDC;
+  CFont* m_pBefore = nullptr;
+  bool m_on = false;
+};
+
+// One day cell: its number (greyed for a day of the month before or after,
+// in the day's own colour when it has one), the selection's fill, and the
+// border around today. nDay counts from the month's first (below 1 and
+// above its length for the months around it).
+void DrawDayCell(const CKitCalendar& cal, CDC* pDC, const MonthDays& md, const CRect& cell, int nDay, BoldDays& bold) {
+  COLORREF textColor = globalData.clrWindowText;
+  const bool own = nDay >= 1 && nDay <= md.nDays;
+  BOOL selected = FALSE;
+  COleDateTime date;
+  if (own) {
+    date = Day(md.first.GetYear(), md.first.GetMonth(), nDay);
+    selected = cal.IsDateSelected(date);
+    if (md.dragging && date >= md.dragFrom && date <= md.dragTo) selected = !(md.ctrlDown && selected);
+    const COLORREF ownColor = cal.GetDateColor(date);
+    if (ownColor != (COLORREF)-1) textColor = ownColor;
+  } else {
+    NV_ASSERT(nDay >= 1 || md.nPrevDays > 0, "only the first month shows days of the month before");
+    nDay = nDay < 1 ? nDay + md.nPrevDays : nDay - md.nDays;
+  }
+  if (!own && !selected) textColor = globalData.clrGrayedText;
+  CRect text = cell;
+  if (!cal.m_bSingleMonth) text.OffsetRect(-1, 0);
+  if (selected) {
+    CBrush selBrush(cal.m_colors.clrSelected);
+    pDC->FillRect(cell, &selBrush);
+    if (cal.m_colors.clrSelectedText != globalData.clrWindowText) textColor = cal.m_colors.clrSelectedText;
+  }
+  bold.Set(own && cal.IsDateMarked(date));
+  CString number;
+  number.Format("%d", nDay);
+  pDC->SetTextColor(textColor);
+  pDC->DrawText(number, text, md.textFlags);
+  if (own && date.GetYear() == md.today.GetYear() && date.GetMonth() == md.today.GetMonth() &&
+      date.GetDay() == md.today.GetDay())
+    pDC->Draw3dRect(cell, cal.m_colors.clrTodayBorder, cal.m_colors.clrTodayBorder);
+}
+
+// The rows of day cells drawn, and the bottom of the last one.
+struct DrawnRows {
+  int count = 0;
+  int lastBottom = -1;
+};
+
+// The day cells of a month that meet the clip box; a month that is not the
+// last one shown stops at its own last day.
+DrawnRows DrawDayCells(const CKitCalendar& cal, CDC* pDC, const MonthDays& md, const CRect (&cells)[42], int offset,
+                       BOOL last) {
+  CRect clip;
+  pDC->GetClipBox(clip);
+  BoldDays bold(pDC);
+  DrawnRows rows;
+  for (int k = 0; k < 42; ++k) {
+    if (cells[k].IsRectEmpty()) continue;
+    const int day = k - offset + 1;
+    if (day > md.nDays && !last) break;
+    CRect common;
+    if (!common.IntersectRect(cells[k], clip)) continue;
+    DrawDayCell(cal, pDC, md, cells[k], day, bold);
+    if (cells[k].bottom > rows.lastBottom) {
+      ++rows.count;
+      rows.lastBottom = cells[k].bottom;
+    }
+  }
+  bold.End();
+  return rows;
+}
+
+// The week numbers left of the rows drawn, small and grey; a control of
+// several months draws the line between them and the days with the
+// current pen, down from yLine.
+void DrawWeekNumbers(const CKitCalendar& cal, CDC* pDC, const CRect& grid, int yLine, int nFirstWeek, int nRows,
+                     UINT textFlags) {
+  const CSize cellSize = cal.m_sizeCell;
+  CFont* old = pDC->SelectObject(&globalData.fontSmall);
+  pDC->MoveTo(grid.left - 1, yLine);
+  pDC->SetTextColor(globalData.clrGrayedText);
+  for (int r = 0; r < nRows; ++r) {
+    CRect cell(grid.left - cellSize.cx, grid.top + 1 + r * cellSize.cy, grid.left, grid.top + 1 + (r + 1) * cellSize.cy);
+    if (!cal.m_bSingleMonth) cell.right -= 4;
+    int week = nFirstWeek + r;
+    if (week == 54) week = 1;
+    CString text;
+    text.Format("%d", week);
+    pDC->DrawText(text, cell, textFlags);
+    if (!cal.m_bSingleMonth) pDC->LineTo(grid.left - 1, grid.top + (r + 1) * cellSize.cy);
+  }
+  pDC->SelectObject(old);
+}
+
+}  // namespace
+
+void CKitCalendar::OnDrawMonth(CDC* pDC, CRect rect, int nMonthIndex) {
+  MonthDays md;
+  md.first = GetMonthDate(nMonthIndex);
+  md.nDays = GetDaysInMonth(md.first);
+  md.textFlags = DT_SINGLELINE | DT_VCENTER | (m_bSingleMonth ? DT_CENTER : DT_RIGHT);
+  md.today = COleDateTime::GetCurrentTime();
+  md.ctrlDown = ::GetAsyncKeyState(VK_CONTROL) < 0;
+  md.dragFrom = m_dateDragAnchor;
+  md.dragTo = m_dateDragCurrent;
+  md.dragging = !IsNull(m_dateDragAnchor);
+  if (md.dragging) {
+    if (md.dragTo < md.dragFrom) std::swap(md.dragFrom, md.dragTo);
+    if (m_bWeekDrag) md.dragTo += COleDateTimeSpan(6, 0, 0, 0);
+  }
+
+  const CRect caption = DrawMonthCaption(*this, pDC, rect, md.first);
+  // The weekday names under the caption, and a line under them.
   rect.left += m_nWeekColumnWidth;
   rect.right -= m_nRightMargin;
   rect.top = caption.bottom;
   CRect row(rect.left, rect.top, rect.right, rect.top + m_sizeCell.cy + 1);
   for (int k = 0; k < 7; ++k) {
     CRect name(row.left + k * m_sizeCell.cx - 1, row.top, row.left + (k + 1) * m_sizeCell.cx - 1, row.bottom);
-    pDC->DrawText(m_arWeekdayNames[k], name, textFlags);
+    pDC->DrawText(m_arWeekdayNames[k], name, md.textFlags);
   }
   CPen pen(PS_SOLID, 1, globalData.clrBtnShadow);
   CPen* oldPen = pDC->SelectObject(&pen);
@@ -569,90 +714,15 @@ void CKitCalendar::OnDrawMonth(CDC* pDC, CRect rect, int nMonthIndex) {
   pDC->LineTo(row.right + 2, row.bottom - 1);
 
   CRect cells[42];
-  int offset, prevDays;
-  ComputeDayCells(nMonthIndex, cells, offset, prevDays);
-  COleDateTime dragFrom = m_dateDragAnchor, dragTo = m_dateDragCurrent;
-  const BOOL dragging = !IsNull(m_dateDragAnchor);
-  if (dragging) {
-    if (dragTo < dragFrom) std::swap(dragFrom, dragTo);
-    if (m_bWeekDrag) dragTo += COleDateTimeSpan(6, 0, 0, 0);
-  }
-  CFont* fontBeforeBold = nullptr;
-  bool boldOn = false;
-  int rowsDrawn = 0, lastBottom = -1;
-  for (int k = 0; k < 42; ++k) {
-    if (cells[k].IsRectEmpty()) continue;
-    int day = k - offset + 1;
-    if (day > n && !last) break;
-    CRect common;
-    if (!common.IntersectRect(cells[k], clip)) continue;
-    COLORREF textColor = globalData.clrWindowText;
-    const bool own = day >= 1 && day <= n;
-    BOOL selected = FALSE;
-    COleDateTime date;
-    if (own) {
-      date = Day(F.GetYear(), F.GetMonth(), day);
-      selected = IsDateSelected(date);
-      if (dragging && date >= dragFrom && date <= dragTo) selected = !(ctrlDown && selected);
-      const COLORREF own_color = GetDateColor(date);
-      if (own_color != (COLORREF)-1) textColor = own_color;
-    } else {
-      day = day < 1 ? day + prevDays : day - n;
-    }
-    if (!own && !selected) textColor = globalData.clrGrayedText;
-    CRect text = cells[k];
-    if (!m_bSingleMonth) text.OffsetRect(-1, 0);
-    if (selected) {
-      pDC->FillRect(cells[k], &selBrush);
-      if (m_colors.clrSelectedText != globalData.clrWindowText) textColor = m_colors.clrSelectedText;
-    }
-    const bool marked = own && IsDateMarked(date);
-    if (marked && !boldOn) {
-      fontBeforeBold = pDC->SelectObject(&globalData.fontBold);
-      boldOn = true;
-    } else if (!marked && boldOn) {
-      pDC->SelectObject(fontBeforeBold);
-      boldOn = false;
-    }
-    CString number;
-    number.Format("%d", day);
-    pDC->SetTextColor(textColor);
-    pDC->DrawText(number, text, textFlags);
-    if (own && date.GetYear() == today.GetYear() && date.GetMonth() == today.GetMonth() &&
-        date.GetDay() == today.GetDay())
-      pDC->Draw3dRect(cells[k], m_colors.clrTodayBorder, m_colors.clrTodayBorder);
-    if (cells[k].bottom > lastBottom) {
-      ++rowsDrawn;
-      lastBottom = cells[k].bottom;
-    }
-  }
-  if (boldOn) pDC->SelectObject(fontBeforeBold);
-
-  CRect grid;
-  GetMonthRect(nMonthIndex, grid);
-  grid.top += 2 * m_sizeCell.cy + 4;
-  grid.left += m_nWeekColumnWidth;
-  grid.right -= m_nRightMargin;
-  if (m_bWeekNumbers && nMonthIndex < m_arWeekNumbers.GetSize()) {
-    CFont* old = pDC->SelectObject(&globalData.fontSmall);
-    pDC->MoveTo(grid.left - 1, row.bottom - 1);
-    pDC->SetTextColor(globalData.clrGrayedText);
-    for (int r = 0; r < rowsDrawn; ++r) {
-      CRect cell(grid.left - m_sizeCell.cx, grid.top + 1 + r * m_sizeCell.cy, grid.left,
-                 grid.top + 1 + (r + 1) * m_sizeCell.cy);
-      if (!m_bSingleMonth) cell.right -= 4;
-      int week = m_arWeekNumbers[nMonthIndex] + r;
-      if (week == 54) week = 1;
-      CString text;
-      text.Format("%d", week);
-      pDC->DrawText(text, cell, textFlags);
-      if (!m_bSingleMonth) pDC->LineTo(grid.left - 1, grid.top + (r + 1) * m_sizeCell.cy);
-    }
-    pDC->SelectObject(old);
-  }
-  if (m_bTodayButton && rowsDrawn > 0 && (m_bSingleMonth || (GetStyle() & WS_POPUP))) {
-    pDC->MoveTo(grid.left, lastBottom);
-    pDC->LineTo(grid.right + 2, lastBottom);
+  int offset;
+  ComputeDayCells(nMonthIndex, cells, offset, md.nPrevDays);
+  const DrawnRows rows = DrawDayCells(*this, pDC, md, cells, offset, nMonthIndex == m_nMonths - 1);
+  const CRect grid = MonthGrid(*this, nMonthIndex);
+  if (m_bWeekNumbers && nMonthIndex < m_arWeekNumbers.GetSize())
+    DrawWeekNumbers(*this, pDC, grid, row.bottom - 1, m_arWeekNumbers[nMonthIndex], rows.count, md.textFlags);
+  if (m_bTodayButton && rows.count > 0 && (m_bSingleMonth || (GetStyle() & WS_POPUP))) {
+    pDC->MoveTo(grid.left, rows.lastBottom);
+    pDC->LineTo(grid.right + 2, rows.lastBottom);
   }
   pDC->SelectObject(oldPen);
 }

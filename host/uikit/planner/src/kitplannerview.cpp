@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "kitappointment.h"
+#include "kitappointmentpaint.h"
 #include "kitappointmentstorage.h"
 #include "kitdrawmanager.h"
 #include "kitglobals.h"
@@ -449,133 +450,209 @@ COLORREF CKitPlannerView::OnFillCaption(CDC* pDC, CRect rect, BOOL bIsToday, BOO
   return CKitPlannerLook::GetInstance()->OnFillPlannerCaption(pDC, this, rect, bIsToday, bIsSelected, bNoBorder);
 }
 
-void CKitPlannerView::DrawAppointment(CDC* pDC, CKitAppointment* pApp, CKitAppointmentDrawStructEx* pDS) {
-  if (pDC == nullptr || pDC->GetSafeHdc() == nullptr || pApp == nullptr || pDS == nullptr) return;
-  CRect rect = pDS->GetRect();
-  COleDateTime s = pApp->GetStart(), f = pApp->GetFinish();
-  CString sText = pApp->GetStartText(), fText = pApp->GetFinishText();
-  const BOOL bSelected = pApp->IsSelected();
-  const BOOL bShadow = HasAppointmentShadow() && !bSelected;
-  const BOOL bLong = pApp->IsAllDay() || pApp->IsMultiDay();
-  const BOOL bNoFinishText = !bLong && s == f;
-  BOOL bToolTip = FALSE;
-  auto lower = [](const COleDateTime& t) {
-    CString str = FormatTime(t, TIME_NOSECONDS, FALSE);
+// ------------------------------------------------------------------ pieces
+
+namespace kitplanner {
+
+int ClipToPieceDay(COleDateTime& s, COleDateTime& f, int nBorder) {
+  if (CKitPlannerView::IsSameDay(s, f)) return 0;
+  if (nBorder == CKitAppointmentDrawStruct::BORDER_START) {
+    f = CKitPlannerView::DayOf(f);
+    return nBorder;
+  }
+  if (nBorder == CKitAppointmentDrawStruct::BORDER_FINISH) {
+    s = CKitPlannerView::DayOf(f);
+    return nBorder;
+  }
+  return 0;
+}
+
+void DrawPieceShadow(CDC* pDC, const CRect& rect) {
+  NV_ASSERT(pDC != nullptr, "a piece is drawn on the view's DC");
+  CKitDrawManager dm(*pDC);
+  CRect r = rect;
+  r.bottom++;
+  dm.DrawShadow(r, 5, 100, 75, nullptr, nullptr, static_cast<COLORREF>(-1), TRUE);
+}
+
+void DrawLongFrame(CDC* pDC, const CRect& rect, int nBorder, BOOL bSelected) {
+  NV_ASSERT(pDC != nullptr, "a piece is drawn on the view's DC");
+  const BOOL bStart = (nBorder & CKitAppointmentDrawStruct::BORDER_START) != 0;
+  const BOOL bFinish = (nBorder & CKitAppointmentDrawStruct::BORDER_FINISH) != 0;
+  CPen pen(PS_SOLID, 0, globalData.clrWindowText);
+  CPen* pOldPen = pDC->SelectObject(&pen);
+  if (nBorder == CKitAppointmentDrawStruct::BORDER_BOTH) {
+    pDC->Draw3dRect(rect, globalData.clrWindowText, globalData.clrWindowText);
+  } else {
+    pDC->MoveTo(rect.left, rect.top);
+    pDC->LineTo(rect.right, rect.top);
+    pDC->MoveTo(rect.left, rect.bottom - 1);
+    pDC->LineTo(rect.right, rect.bottom - 1);
+    if (bStart) {
+      pDC->MoveTo(rect.left, rect.top);
+      pDC->LineTo(rect.left, rect.bottom);
+    }
+    if (bFinish) {
+      pDC->MoveTo(rect.right - 1, rect.top);
+      pDC->LineTo(rect.right - 1, rect.bottom);
+    }
+  }
+  if (bSelected) {
+    // The second lines reach over the ends the piece does not hold.
+    const int l = rect.left - (bStart ? 0 : 1);
+    const int r = rect.right + (bFinish ? 0 : 1);
+    pDC->MoveTo(l, rect.top - 1);
+    pDC->LineTo(r, rect.top - 1);
+    pDC->MoveTo(l, rect.bottom);
+    pDC->LineTo(r, rect.bottom);
+  }
+  pDC->SelectObject(pOldPen);
+}
+
+void DrawLongClockIcons(const CKitPlannerView& view, CDC* pDC, CRect& rect, int nBorder, const COleDateTime& s,
+                        const COleDateTime& f) {
+  const CSize szClock = view.GetClockIconSize();
+  NV_ASSERT(szClock != CSize(0, 0), "clock icons are drawn only when the planner has them");
+  auto hasTime = [](const COleDateTime& t) { return t.GetHour() != 0 || t.GetMinute() != 0 || t.GetSecond() != 0; };
+  if ((nBorder & CKitAppointmentDrawStruct::BORDER_START) && hasTime(s)) {
+    view.DrawClockIcon(pDC, CPoint(rect.left + 1, rect.top + 1), s);
+    rect.left += szClock.cx + 3;
+  }
+  if ((nBorder & CKitAppointmentDrawStruct::BORDER_FINISH) && hasTime(f)) {
+    view.DrawClockIcon(pDC, CPoint(rect.right - szClock.cx - 1, rect.top + 1), f);
+    rect.right -= szClock.cx + 3;
+  }
+}
+
+PieceImages FitImages(const CKitAppointment* a, int nRoom, const CSize& sizeImage) {
+  PieceImages fit;
+  if (a->IsRecurrenceClone() && sizeImage != CSize(0, 0) && 1.5 * sizeImage.cx < nRoom) {
+    fit.images.push_back(a->IsChangedOccurrence() ? 1 : 0);
+    nRoom -= sizeImage.cx;
+  }
+  for (POSITION pos = a->GetImages().GetHeadPosition(); pos != nullptr;) {
+    const int nImage = a->GetImages().GetNext(pos);
+    if (sizeImage.cx >= nRoom) {
+      fit.bCut = TRUE;
+      break;
+    }
+    fit.images.push_back(nImage);
+    nRoom -= sizeImage.cx;
+  }
+  return fit;
+}
+
+int DrawImageRow(CDC* pDC, const std::vector<int>& images, const CSize& sizeImage, const CRect& rect, int x,
+                 BOOL bCentre, int nTextWidth) {
+  const int nWidth = static_cast<int>(images.size()) * sizeImage.cx;
+  if (bCentre && nWidth + nTextWidth < rect.Width()) x = rect.left + (rect.Width() - nWidth - nTextWidth) / 2;
+  for (size_t i = 0; i < images.size(); ++i)
+    CKitPlannerManagerCtrl::DrawImageIcon(pDC, CPoint(x + static_cast<int>(i) * sizeImage.cx, rect.top + 1), images[i]);
+  return x + nWidth;
+}
+
+CRect PieceTextBox(const CRect& rect) {
+  CRect box = rect;
+  box.left += 4;
+  box.top += 1;
+  box.right -= 1;
+  return box;
+}
+
+}  // namespace kitplanner
+
+namespace {
+
+// The times a piece of an appointment shows: a timed one that runs past
+// midnight shows the part of it on the piece's day.
+struct PieceTimes {
+  COleDateTime s, f;
+  CString sText, fText;
+  BOOL bPoint = FALSE;  // a timed one that finishes as it starts shows no finish
+};
+
+PieceTimes TimesOfPiece(const CKitAppointment* a, BOOL bLong, int nBorder) {
+  PieceTimes t{a->GetStart(), a->GetFinish(), a->GetStartText(), a->GetFinishText()};
+  t.bPoint = !bLong && t.s == t.f;
+  if (bLong) return t;
+  auto lower = [](const COleDateTime& time) {
+    CString str = CKitPlannerView::FormatTime(time, TIME_NOSECONDS, FALSE);
     str.MakeLower();
     return str;
   };
+  const int nMoved = kitplanner::ClipToPieceDay(t.s, t.f, nBorder);
+  if (nMoved == CKitAppointmentDrawStruct::BORDER_START)
+    t.fText = lower(t.f);
+  else if (nMoved == CKitAppointmentDrawStruct::BORDER_FINISH)
+    t.sText = lower(t.s);
+  return t;
+}
 
-  if (!bLong && !IsSameDay(s, f)) {
-    if (pDS->GetBorder() == CKitAppointmentDrawStruct::BORDER_START) {
-      f = DayOf(f);
-      fText = lower(f);
-    } else if (pDS->GetBorder() == CKitAppointmentDrawStruct::BORDER_FINISH) {
-      s = DayOf(f);
-      sText = lower(s);
-    }
-  }
-  if (bLong) rect.DeflateRect(3, 0);
-
+// Fills a piece: a selected one with the highlight, else a long one or one
+// with its own background. A timed piece's content keeps 5 pixels off its
+// sides.
+void FillPiece(CDC* pDC, const CKitAppointment* a, CRect& rect, BOOL bSelected, BOOL bLong) {
   if (bSelected) {
     pDC->FillRect(rect, &globalData.brHilite);
     if (!bLong) rect.DeflateRect(5, 0);
-  } else {
-    if (!bLong) rect.DeflateRect(5, 0);
-    if (pApp->GetBackgroundColor() != CLR_DEFAULT || bLong)
-      pDC->FillSolidRect(rect, pApp->GetBackgroundColor() != CLR_DEFAULT ? pApp->GetBackgroundColor()
-                                                                          : globalData.clrWindow);
+    return;
   }
-  if (bShadow) {
-    CKitDrawManager dm(*pDC);
-    CRect r = rect;
-    r.bottom++;
-    dm.DrawShadow(r, 5, 100, 75, nullptr, nullptr, static_cast<COLORREF>(-1), TRUE);
-  }
-  const COLORREF clrText = bSelected                                   ? globalData.clrTextHilite
-                           : pApp->GetForegroundColor() != CLR_DEFAULT ? pApp->GetForegroundColor()
-                                                                       : globalData.clrWindowText;
-  const COLORREF clrOld = pDC->SetTextColor(clrText);
-  const int nBorder = pDS->GetBorder();
+  if (!bLong) rect.DeflateRect(5, 0);
+  const COLORREF clr = a->GetBackgroundColor();
+  if (clr != CLR_DEFAULT || bLong) pDC->FillSolidRect(rect, clr != CLR_DEFAULT ? clr : globalData.clrWindow);
+}
 
-  if (bLong) {
-    CPen pen(PS_SOLID, 0, globalData.clrWindowText);
-    CPen* pOldPen = pDC->SelectObject(&pen);
-    if (nBorder == CKitAppointmentDrawStruct::BORDER_BOTH) {
-      pDC->Draw3dRect(rect, globalData.clrWindowText, globalData.clrWindowText);
-    } else {
-      pDC->MoveTo(rect.left, rect.top);
-      pDC->LineTo(rect.right, rect.top);
-      pDC->MoveTo(rect.left, rect.bottom - 1);
-      pDC->LineTo(rect.right, rect.bottom - 1);
-      if (nBorder & CKitAppointmentDrawStruct::BORDER_START) {
-        pDC->MoveTo(rect.left, rect.top);
-        pDC->LineTo(rect.left, rect.bottom);
-      }
-      if (nBorder & CKitAppointmentDrawStruct::BORDER_FINISH) {
-        pDC->MoveTo(rect.right - 1, rect.top);
-        pDC->LineTo(rect.right - 1, rect.bottom);
-      }
-    }
-    if (bSelected) {
-      const int l = rect.left - ((nBorder & CKitAppointmentDrawStruct::BORDER_START) ? 0 : 1);
-      const int r = rect.right + ((nBorder & CKitAppointmentDrawStruct::BORDER_FINISH) ? 0 : 1);
-      pDC->MoveTo(l, rect.top - 1);
-      pDC->LineTo(r, rect.top - 1);
-      pDC->MoveTo(l, rect.bottom);
-      pDC->LineTo(r, rect.bottom);
-    }
-    pDC->SelectObject(pOldPen);
-  }
+// A timed piece's times as text, right-aligned in columns one reference
+// time wide, while the start's column leaves room for another and the
+// finish's for two more. Returns whether a tooltip must show what is left
+// out.
+BOOL DrawTimeColumns(const CKitPlannerView& view, CDC* pDC, CRect& rect, const PieceTimes& t) {
+  const int nSpace = pDC->GetTextExtent(" ").cx;
+  CString strRef = COleDateTime(2005, 1, 1, 23, 59, 0).Format(CKitPlannerView::Is24HourTime() ? "%H:%M" : "%H:%M%p");
+  strRef.MakeLower();
+  const int tw = pDC->GetTextExtent(strRef).cx;
+  if (rect.Width() < 2 * tw) return TRUE;
+  CRect box(rect.left, rect.top + 1, rect.left + tw, rect.bottom);
+  pDC->DrawText(t.sText, box, DT_RIGHT | DT_NOPREFIX);
+  rect.left += tw + nSpace;
+  if (!view.IsFinishTimeShown() || rect.Width() < 3 * tw) return TRUE;
+  box = CRect(rect.left, rect.top + 1, rect.left + tw, rect.bottom);
+  if (!t.bPoint) pDC->DrawText(t.fText, box, DT_RIGHT | DT_NOPREFIX);
+  rect.left += tw + nSpace;
+  return FALSE;
+}
 
-  const CSize szClock = GetClockIconSize();
-  if ((AreTimeIconsShown() || (bLong && !pApp->IsAllDay())) && szClock != CSize(0, 0)) {
-    auto atMidnight = [](const COleDateTime& t) { return t.GetHour() == 0 && t.GetMinute() == 0 && t.GetSecond() == 0; };
+// A piece's times at its left: clock icons where the view shows them (and
+// always for a long one that starts or finishes within a day), else a
+// timed one's as text. rect loses what they take. Returns whether a
+// tooltip must show the times.
+BOOL DrawPieceTimes(const CKitPlannerView& view, CDC* pDC, CRect& rect, const PieceTimes& t, const CKitAppointment* a,
+                    BOOL bLong, int nBorder) {
+  const CSize szClock = view.GetClockIconSize();
+  if ((view.AreTimeIconsShown() || (bLong && !a->IsAllDay())) && szClock != CSize(0, 0)) {
     if (bLong) {
-      if ((nBorder & CKitAppointmentDrawStruct::BORDER_START) && !atMidnight(s)) {
-        DrawClockIcon(pDC, CPoint(rect.left + 1, rect.top + 1), s);
+      kitplanner::DrawLongClockIcons(view, pDC, rect, nBorder, t.s, t.f);
+      return FALSE;
+    }
+    if (rect.Width() >= 3 * szClock.cx) {
+      view.DrawClockIcon(pDC, CPoint(rect.left + 1, rect.top + 1), t.s);
+      rect.left += szClock.cx + 3;
+      if (rect.Width() >= 4 * szClock.cx && view.IsFinishTimeShown()) {
+        view.DrawClockIcon(pDC, CPoint(rect.left + 1, rect.top + 1), t.f);
         rect.left += szClock.cx + 3;
       }
-      if ((nBorder & CKitAppointmentDrawStruct::BORDER_FINISH) && !atMidnight(f)) {
-        DrawClockIcon(pDC, CPoint(rect.right - szClock.cx - 1, rect.top + 1), f);
-        rect.right -= szClock.cx + 3;
-      }
-    } else {
-      if (rect.Width() >= 3 * szClock.cx) {
-        DrawClockIcon(pDC, CPoint(rect.left + 1, rect.top + 1), s);
-        rect.left += szClock.cx + 3;
-        if (rect.Width() >= 4 * szClock.cx && IsFinishTimeShown()) {
-          DrawClockIcon(pDC, CPoint(rect.left + 1, rect.top + 1), f);
-          rect.left += szClock.cx + 3;
-        }
-      }
-      bToolTip = TRUE;
     }
-  } else if (!bLong && !sText.IsEmpty()) {
-    const int w = pDC->GetTextExtent(" ").cx;
-    CString strRef = COleDateTime(2005, 1, 1, 23, 59, 0).Format(Is24HourTime() ? "%H:%M" : "%H:%M%p");
-    strRef.MakeLower();
-    const int tw = pDC->GetTextExtent(strRef).cx;
-    if (rect.Width() < 2 * tw) {
-      bToolTip = TRUE;
-    } else {
-      CRect box(rect.left, rect.top + 1, rect.left + tw, rect.bottom);
-      pDC->DrawText(sText, box, DT_RIGHT | DT_NOPREFIX);
-      rect.left += tw + w;
-      if (!IsFinishTimeShown()) {
-        bToolTip = TRUE;
-      } else if (rect.Width() < 3 * tw) {
-        bToolTip = TRUE;
-      } else {
-        box = CRect(rect.left, rect.top + 1, rect.left + tw, rect.bottom);
-        if (!bNoFinishText) pDC->DrawText(fText, box, DT_RIGHT | DT_NOPREFIX);
-        rect.left += tw + w;
-      }
-    }
+    return TRUE;
   }
+  if (!bLong && !t.sText.IsEmpty()) return DrawTimeColumns(view, pDC, rect, t);
+  return FALSE;
+}
 
-  // Edit rectangles.
-  const CRect& part = pDS->GetRect();
-  CRect e(rect.left, rect.top, bLong ? part.right - 3 : part.right, rect.bottom);
+// Where a click edits the piece's text (a long piece's whole bar) and the
+// rectangle hit tests take, from where its content starts.
+void SetPieceEditRects(CKitAppointmentDrawStructEx* pDS, const CRect& rect, BOOL bLong, int nBorder) {
+  const CRect part = pDS->GetRect();
+  const CRect e(rect.left, rect.top, bLong ? part.right - 3 : part.right, rect.bottom);
   CRect eHit = e;
   eHit.DeflateRect(1, 1);
   pDS->SetRectEditHitTest(eHit);
@@ -588,52 +665,48 @@ void CKitPlannerView::DrawAppointment(CDC* pDC, CKitAppointment* pApp, CKitAppoi
   }
   eEdit.DeflateRect(1, 1);
   pDS->SetRectEdit(eEdit);
+}
 
-  // Icons.
-  const CSize szImage = CKitPlannerManagerCtrl::GetImageSize();
-  CArray<int, int> icons;
-  BOOL bRefused = FALSE;
-  int nRemaining = rect.Width() - 1;
-  if (pApp->IsRecurrenceClone() && szImage != CSize(0, 0) && 1.5 * szImage.cx < nRemaining) {
-    icons.Add(pApp->IsChangedOccurrence() ? 1 : 0);
-    nRemaining -= szImage.cx;
+// The images and the description after the times; a long piece centres
+// them. Returns whether a tooltip must show what did not fit.
+BOOL DrawImagesAndDescription(CDC* pDC, const CKitAppointment* a, CRect rect, BOOL bLong) {
+  const CSize sizeImage = CKitPlannerManagerCtrl::GetImageSize();
+  const kitplanner::PieceImages fit = kitplanner::FitImages(a, rect.Width() - 1, sizeImage);
+  const CString& strDesc = a->GetDescription();
+  const BOOL bDrawText = !strDesc.IsEmpty() && !fit.bCut;
+  if (!fit.images.empty()) {
+    const int nTextWidth = bLong && bDrawText ? pDC->GetTextExtent(strDesc).cx : 0;
+    rect.left = kitplanner::DrawImageRow(pDC, fit.images, sizeImage, rect, rect.left + 1, bLong, nTextWidth) + 1;
   }
-  for (POSITION pos = pApp->GetImages().GetHeadPosition(); pos != nullptr;) {
-    int nImage = pApp->GetImages().GetNext(pos);
-    if (szImage.cx < nRemaining) {
-      icons.Add(nImage);
-      nRemaining -= szImage.cx;
-    } else {
-      bRefused = TRUE;
-      break;
-    }
-  }
-  const CString& strDesc = pApp->GetDescription();
-  const BOOL bDrawText = !strDesc.IsEmpty() && !bRefused;
-  if (icons.GetSize() > 0) {
-    int x = rect.left + 1;
-    const int wIcons = static_cast<int>(icons.GetSize()) * szImage.cx;
-    if (bLong) {
-      const int wAll = wIcons + (bDrawText ? pDC->GetTextExtent(strDesc).cx : 0);
-      if (wAll < rect.Width()) x = rect.left + (rect.Width() - wAll) / 2;
-    }
-    for (INT_PTR i = 0; i < icons.GetSize(); ++i)
-      CKitPlannerManagerCtrl::DrawImageIcon(pDC, CPoint(x + static_cast<int>(i) * szImage.cx, rect.top + 1), icons[i]);
-    rect.left = x + wIcons + 1;
-  }
-  if (bDrawText) {
-    CRect box = rect;
-    box.left += 4;
-    box.top += 1;
-    box.right -= 1;
-    const int cx = pDC->GetTextExtent(strDesc).cx;
-    UINT nFormat = DT_NOPREFIX | DT_LEFT | DT_TOP;
-    if (bLong && icons.GetSize() == 0 && cx < box.Width()) nFormat = DT_NOPREFIX | DT_CENTER | DT_TOP;
-    pDC->DrawText(strDesc, box, nFormat);
-    if (box.Width() < cx) bToolTip = TRUE;
-  } else if (!strDesc.IsEmpty()) {
-    bToolTip = TRUE;
-  }
+  if (!bDrawText) return !strDesc.IsEmpty();
+  CRect box = kitplanner::PieceTextBox(rect);
+  const int cx = pDC->GetTextExtent(strDesc).cx;
+  UINT nFormat = DT_NOPREFIX | DT_LEFT | DT_TOP;
+  if (bLong && fit.images.empty() && cx < box.Width()) nFormat = DT_NOPREFIX | DT_CENTER | DT_TOP;
+  pDC->DrawText(strDesc, box, nFormat);
+  return box.Width() < cx;
+}
+
+}  // namespace
+
+void CKitPlannerView::DrawAppointment(CDC* pDC, CKitAppointment* pApp, CKitAppointmentDrawStructEx* pDS) {
+  if (pDC == nullptr || pDC->GetSafeHdc() == nullptr || pApp == nullptr || pDS == nullptr) return;
+  const BOOL bSelected = pApp->IsSelected();
+  const BOOL bLong = pApp->IsAllDay() || pApp->IsMultiDay();
+  const int nBorder = pDS->GetBorder();
+  const PieceTimes times = TimesOfPiece(pApp, bLong, nBorder);
+  CRect rect = pDS->GetRect();
+  if (bLong) rect.DeflateRect(3, 0);
+  FillPiece(pDC, pApp, rect, bSelected, bLong);
+  if (HasAppointmentShadow() && !bSelected) kitplanner::DrawPieceShadow(pDC, rect);
+  const COLORREF clrText = bSelected                                   ? globalData.clrTextHilite
+                           : pApp->GetForegroundColor() != CLR_DEFAULT ? pApp->GetForegroundColor()
+                                                                       : globalData.clrWindowText;
+  const COLORREF clrOld = pDC->SetTextColor(clrText);
+  if (bLong) kitplanner::DrawLongFrame(pDC, rect, nBorder, bSelected);
+  BOOL bToolTip = DrawPieceTimes(*this, pDC, rect, times, pApp, bLong, nBorder);
+  SetPieceEditRects(pDS, rect, bLong, nBorder);
+  if (DrawImagesAndDescription(pDC, pApp, rect, bLong)) bToolTip = TRUE;
   pDC->SetTextColor(clrOld);
   pDS->SetToolTipNeeded(bToolTip);
 }

@@ -1,9 +1,12 @@
 // The day and work-week views: range, now timer, geometry and layout of
 // appointments, drawing, hit tests, selection snapping, keys and scrolling.
+#include <win/assert.h>
+
 #include <cmath>
 #include <vector>
 
 #include "kitappointment.h"
+#include "kitappointmentpaint.h"
 #include "kitappointmentstorage.h"
 #include "kitdrawmanager.h"
 #include "kitglobals.h"
@@ -612,165 +615,158 @@ BYTE CKitPlannerViewDay::OnDrawAppointments(CDC* pDC, const CRect& rect, const C
   return flags;
 }
 
-void CKitPlannerViewDay::DrawAppointment(CDC* pDC, CKitAppointment* a, CKitAppointmentDrawStructEx* pDS) {
-  if (pDC == nullptr || pDC->GetSafeHdc() == nullptr || a == nullptr || pDS == nullptr) return;
-  const CRect part = pDS->GetRect();
-  CRect rc = part;
-  COleDateTime s = a->GetStart(), f = a->GetFinish();
-  const BOOL bLong = IsLong(a);
-  const BOOL bShadow = HasAppointmentShadow() && !bLong;
-  const BOOL bZero = !bLong && s == f;
-  const int nBorder = pDS->GetBorder();
-  const int M = GetStepMinutes();
-  BOOL bUnaligned = FALSE;
-  BOOL bTooNarrow = FALSE;
-  BOOL bToolTip = FALSE;
+namespace {
 
-  if (bLong) rc.DeflateRect(4, 0);
-  if (!bLong) {
-    if (!IsSameDay(s, f)) {
-      if (nBorder == CKitAppointmentDrawStruct::BORDER_START)
-        f = DayOf(f);
-      else if (nBorder == CKitAppointmentDrawStruct::BORDER_FINISH)
-        s = DayOf(f);
-    }
-    CRect bar(rc.left, rc.top, rc.left + 6, rc.bottom);
-    pDC->FillRect(bar, &globalData.brWindow);
-    auto rows = [&](const COleDateTime& ss, const COleDateTime& ff, double& x, double& y) {
-      x = static_cast<double>(MinuteOfDay(ss)) / M;
-      y = IsSameDay(ss, ff) ? static_cast<double>(MinuteOfDay(ff)) / M : 1440.0 / M;
-    };
-    double x, y;
-    rows(s, f, x, y);
-    double rx = std::floor(x), ry = std::ceil(y);
-    const COLORREF clrDuration = a->GetDurationColor() == CLR_DEFAULT ? globalData.clrWindow : a->GetDurationColor();
-    CBrush brDuration(clrDuration);
+// What the steps that draw one piece in a day view share.
+struct DayPiece {
+  CKitAppointment* a;
+  CRect part;  // the piece's rectangle
+  int nBorder;
+  BOOL bLong;
+  BOOL bZero = FALSE;       // a timed appointment that finishes as it starts
+  BOOL bUnaligned = FALSE;  // its times fall between the rows of the scale
+};
+
+COLORREF DurationColor(const CKitAppointment* a) {
+  return a->GetDurationColor() == CLR_DEFAULT ? globalData.clrWindow : a->GetDurationColor();
+}
+
+// Where times fall on the time scale, in rows of nStepMinutes: x for the
+// start, y for the finish (the day's end when it finishes on a later day).
+struct ScaleRows {
+  double x, y;
+};
+
+ScaleRows RowsOf(const COleDateTime& s, const COleDateTime& f, int nStepMinutes) {
+  return {static_cast<double>(MinuteOfDay(s)) / nStepMinutes,
+          CKitPlannerView::IsSameDay(s, f) ? static_cast<double>(MinuteOfDay(f)) / nStepMinutes
+                                           : 1440.0 / nStepMinutes};
+}
+
+// The mark in a timed piece's duration bar: a corner for an appointment
+// without length, else the part of the bar's whole rows that its times
+// cover, in its duration colour.
+void DrawDurationMark(CDC* pDC, const CRect& bar, const CKitAppointment* a, const ScaleRows& rows, BOOL bZero) {
+  const double rx = std::floor(rows.x), ry = std::ceil(rows.y);
+  CBrush brDuration(DurationColor(a));
+  if (bZero) {
     CPen penText(PS_SOLID, 0, globalData.clrBtnText);
-    if (bZero) {
-      CPoint pts[3] = {CPoint(bar.left, bar.top), CPoint(bar.right, bar.top), CPoint(bar.right, bar.top + bar.Width())};
-      CBrush* pOldBrush = pDC->SelectObject(&brDuration);
-      CPen* pOldPen = static_cast<CPen*>(pDC->SelectStockObject(NULL_PEN));
-      pDC->Polygon(pts, 3);
-      pDC->SelectObject(&penText);
-      pDC->MoveTo(bar.left, bar.top);
-      pDC->LineTo(bar.right, bar.top + bar.Width());
-      pDC->SelectObject(pOldPen);
-      pDC->SelectObject(pOldBrush);
-    } else if (ry > rx) {
-      const double k = bar.Height() / (ry - rx);
-      CRect d(bar.left, bar.top + static_cast<int>((x - rx) * k), bar.right,
-              bar.bottom - static_cast<int>(k * (ry - y)));
-      d.right++;
-      pDC->FillRect(d, &brDuration);
-      pDC->Draw3dRect(d, globalData.clrBtnText, globalData.clrBtnText);
-    }
-    if (!IsSameDay(s, f) || s != a->GetStart() || f != a->GetFinish()) {
-      rows(a->GetStart(), a->GetFinish(), x, y);
-      rx = std::floor(x);
-      ry = std::ceil(y);
-    }
-    bUnaligned = x != rx || y != ry;
-    CPen* pOldPen = pDC->SelectObject(&penText);
-    pDC->MoveTo(bar.right, rc.top);
-    pDC->LineTo(bar.right, rc.bottom);
+    CPoint pts[3] = {CPoint(bar.left, bar.top), CPoint(bar.right, bar.top), CPoint(bar.right, bar.top + bar.Width())};
+    CBrush* pOldBrush = pDC->SelectObject(&brDuration);
+    CPen* pOldPen = static_cast<CPen*>(pDC->SelectStockObject(NULL_PEN));
+    pDC->Polygon(pts, 3);
+    pDC->SelectObject(&penText);
+    pDC->MoveTo(bar.left, bar.top);
+    pDC->LineTo(bar.right, bar.top + bar.Width());
     pDC->SelectObject(pOldPen);
-    rc.left = bar.right + 1;
+    pDC->SelectObject(pOldBrush);
+  } else if (ry > rx) {
+    const double k = bar.Height() / (ry - rx);
+    CRect d(bar.left, bar.top + static_cast<int>((rows.x - rx) * k), bar.right,
+            bar.bottom - static_cast<int>(k * (ry - rows.y)));
+    d.right++;
+    pDC->FillRect(d, &brDuration);
+    pDC->Draw3dRect(d, globalData.clrBtnText, globalData.clrBtnText);
   }
+}
 
-  const BOOL bSelectedLong = bLong && a->IsSelected();
+// The duration bar at a timed piece's left and the line after it; rc loses
+// the bar. Returns whether the appointment's times fall between the rows of
+// the time scale.
+BOOL DrawDurationBar(const CKitPlannerViewDay& view, CDC* pDC, const DayPiece& p, CRect& rc) {
+  NV_ASSERT(!p.bLong, "only a timed piece has a duration bar");
+  const int M = view.GetStepMinutes();
+  const CKitAppointment* a = p.a;
+  COleDateTime s = a->GetStart(), f = a->GetFinish();
+  kitplanner::ClipToPieceDay(s, f, p.nBorder);
+  const CRect bar(rc.left, rc.top, rc.left + 6, rc.bottom);
+  pDC->FillRect(bar, &globalData.brWindow);
+  ScaleRows rows = RowsOf(s, f, M);
+  DrawDurationMark(pDC, bar, a, rows, p.bZero);
+  // Whether the whole appointment sits on the rows counts, not this piece.
+  if (!CKitPlannerView::IsSameDay(s, f) || s != a->GetStart() || f != a->GetFinish())
+    rows = RowsOf(a->GetStart(), a->GetFinish(), M);
+  const BOOL bUnaligned = rows.x != std::floor(rows.x) || rows.y != std::ceil(rows.y);
+  CPen penText(PS_SOLID, 0, globalData.clrBtnText);
+  CPen* pOldPen = pDC->SelectObject(&penText);
+  pDC->MoveTo(bar.right, rc.top);
+  pDC->LineTo(bar.right, rc.bottom);
+  pDC->SelectObject(pOldPen);
+  rc.left = bar.right + 1;
+  return bUnaligned;
+}
+
+// Fills a piece's body: a selected long one in the button face, else in the
+// appointment's background. Returns the colour its text is written in.
+COLORREF FillBody(CDC* pDC, const DayPiece& p, const CRect& rc) {
+  const BOOL bSelectedLong = p.bLong && p.a->IsSelected();
   if (bSelectedLong) {
     pDC->FillRect(rc, &globalData.brBtnFace);
   } else {
-    pDC->FillSolidRect(rc, a->GetBackgroundColor() == CLR_DEFAULT ? globalData.clrWindow : a->GetBackgroundColor());
+    pDC->FillSolidRect(rc, p.a->GetBackgroundColor() == CLR_DEFAULT ? globalData.clrWindow : p.a->GetBackgroundColor());
   }
-  const COLORREF clrText = bSelectedLong                             ? globalData.clrBtnText
-                           : a->GetForegroundColor() == CLR_DEFAULT ? globalData.clrWindowText
-                                                                     : a->GetForegroundColor();
-  const COLORREF clrOld = pDC->SetTextColor(clrText);
+  return bSelectedLong                                 ? globalData.clrBtnText
+         : p.a->GetForegroundColor() == CLR_DEFAULT ? globalData.clrWindowText
+                                                      : p.a->GetForegroundColor();
+}
 
-  const CSize szClock = GetClockIconSize();
-  if (a->IsMultiDay() && !a->IsAllDay() && szClock != CSize(0, 0)) {
-    auto hasTime = [](const COleDateTime& t) { return t.GetHour() != 0 || t.GetMinute() != 0 || t.GetSecond() != 0; };
-    if ((nBorder & CKitAppointmentDrawStruct::BORDER_START) && hasTime(a->GetStart())) {
-      DrawClockIcon(pDC, CPoint(rc.left + 1, rc.top + 1), a->GetStart());
-      rc.left += szClock.cx + 3;
-    }
-    if ((nBorder & CKitAppointmentDrawStruct::BORDER_FINISH) && hasTime(a->GetFinish())) {
-      DrawClockIcon(pDC, CPoint(rc.right - szClock.cx - 1, rc.top + 1), a->GetFinish());
-      rc.right -= szClock.cx + 3;
-    }
-  }
+// The times of an appointment that sits between the rows of the scale, at
+// the body's left. Returns the width they take with a space after them, 0
+// when it has none.
+int DrawUnalignedTimes(CDC* pDC, const DayPiece& p, const CRect& rc) {
+  CString t = p.a->GetStartText();
+  if (!p.a->GetFinishText().IsEmpty() && !p.bZero) t += "-" + p.a->GetFinishText();
+  if (t.IsEmpty()) return 0;
+  CRect box = kitplanner::PieceTextBox(rc);
+  pDC->DrawText(t, box, DT_NOPREFIX);
+  return pDC->GetTextExtent(t).cx + pDC->GetTextExtent(" ").cx;
+}
 
-  const CSize g = CKitPlannerManagerCtrl::GetImageSize();
-  const int xRun = rc.left + (bLong ? 1 : 4);
-  std::vector<int> icons;
-  int nRemaining = rc.right - xRun;
-  if (a->IsRecurrenceClone() && g != CSize(0, 0) && 1.5 * g.cx < nRemaining) {
-    icons.push_back(a->IsChangedOccurrence() ? 1 : 0);
-    nRemaining -= g.cx;
+// The description in rcText: centred on a long piece without images when it
+// fits; under the times of a narrow unaligned one, from the piece's left.
+// Returns whether it was cut.
+BOOL DrawDescription(CDC* pDC, const DayPiece& p, CRect rcText, const CSize& szText, BOOL bImages) {
+  UINT nFormat = DT_NOPREFIX;
+  if (p.bLong && !bImages && szText.cx < rcText.Width()) nFormat |= DT_CENTER;
+  if (!p.bLong && p.bUnaligned && rcText.Width() < szText.cx + 4 && rcText.Height() > 2 * szText.cy) {
+    rcText.left = p.part.left + 7;
+    rcText.top += szText.cy;
   }
-  for (POSITION pos = a->GetImages().GetHeadPosition(); pos != nullptr;) {
-    const int nImage = a->GetImages().GetNext(pos);
-    if (g.cx < nRemaining) {
-      icons.push_back(nImage);
-      nRemaining -= g.cx;
-    } else {
-      bTooNarrow = TRUE;
-      break;
-    }
-  }
-  const CString& strDesc = a->GetDescription();
-  const BOOL bText = !strDesc.IsEmpty() && !bTooNarrow;
+  CRect box = kitplanner::PieceTextBox(rcText);
+  pDC->DrawText(p.a->GetDescription(), box, nFormat);
+  return box.Width() < szText.cx;
+}
+
+// The images, the times of an unaligned appointment and the description,
+// in the body rc. Returns whether a tooltip must show what did not fit.
+BOOL DrawContent(CDC* pDC, const DayPiece& p, CRect rc) {
+  const CSize sizeImage = CKitPlannerManagerCtrl::GetImageSize();
+  const int xRun = rc.left + (p.bLong ? 1 : 4);
+  const kitplanner::PieceImages fit = kitplanner::FitImages(p.a, rc.right - xRun, sizeImage);
+  const CString& strDesc = p.a->GetDescription();
+  const BOOL bText = !strDesc.IsEmpty() && !fit.bCut;
   const CSize szText = bText ? pDC->GetTextExtent(strDesc) : CSize(0, 0);
-  if (!icons.empty()) {
-    int x = xRun;
-    const int wIcons = static_cast<int>(icons.size()) * g.cx;
-    if (bLong && wIcons + szText.cx < rc.Width()) x = rc.left + (rc.Width() - wIcons - szText.cx) / 2;
-    for (size_t i = 0; i < icons.size(); ++i)
-      CKitPlannerManagerCtrl::DrawImageIcon(pDC, CPoint(x + static_cast<int>(i) * g.cx, rc.top + 1), icons[i]);
-    rc.left = x + wIcons;
-  }
+  if (!fit.images.empty()) rc.left = kitplanner::DrawImageRow(pDC, fit.images, sizeImage, rc, xRun, p.bLong, szText.cx);
   CRect rcText = rc;
-  if (!bLong && !bTooNarrow && bUnaligned) {
-    CString t = a->GetStartText();
-    if (!a->GetFinishText().IsEmpty() && !bZero) t += "-" + a->GetFinishText();
-    if (!t.IsEmpty()) {
-      CRect box = rc;
-      box.left += 4;
-      box.top += 1;
-      box.right -= 1;
-      pDC->DrawText(t, box, DT_NOPREFIX);
-      rcText.left += pDC->GetTextExtent(t).cx + pDC->GetTextExtent(" ").cx;
-    }
-  }
-  if (bText) {
-    UINT nFormat = DT_NOPREFIX;
-    if (bLong && icons.empty() && szText.cx < rcText.Width()) nFormat |= DT_CENTER;
-    if (!bLong && bUnaligned && rcText.Width() < szText.cx + 4 && rcText.Height() > 2 * szText.cy) {
-      rcText.left = part.left + 7;
-      rcText.top += szText.cy;
-    }
-    CRect box = rcText;
-    box.left += 4;
-    box.top += 1;
-    box.right -= 1;
-    pDC->DrawText(strDesc, box, nFormat);
-    if (box.Width() < szText.cx) bToolTip = TRUE;
-  }
-  pDC->SetTextColor(clrOld);
+  if (!p.bLong && !fit.bCut && p.bUnaligned) rcText.left += DrawUnalignedTimes(pDC, p, rc);
+  const BOOL bCut = bText && DrawDescription(pDC, p, rcText, szText, !fit.images.empty());
+  return bCut || fit.bCut;
+}
 
-  rc = part;
-  if (bLong) rc.DeflateRect(4, 0);
+// Where a click edits the piece's text and the rectangle hit tests take:
+// the frame rc (a timed piece's from past its bar, inside the view), off
+// the view's top edge.
+void SetEditRects(CKitAppointmentDrawStructEx* pDS, const DayPiece& p, const CRect& rc, const CRect& rectView) {
   CRect e = rc;
-  if (bLong) {
-    if (!(nBorder & CKitAppointmentDrawStruct::BORDER_START)) e.left--;
-    if (!(nBorder & CKitAppointmentDrawStruct::BORDER_FINISH)) e.right++;
+  if (p.bLong) {
+    if (!(p.nBorder & CKitAppointmentDrawStruct::BORDER_START)) e.left--;
+    if (!(p.nBorder & CKitAppointmentDrawStruct::BORDER_FINISH)) e.right++;
     e.InflateRect(0, 1);
   } else {
-    e.left = part.left + 8;
-    e.IntersectRect(e, m_rectView);
+    e.left = p.part.left + 8;
+    e.IntersectRect(e, rectView);
   }
-  if (e.top == m_rectView.top) {
+  if (e.top == rectView.top) {
     e.DeflateRect(1, 0);
     e.bottom--;
   } else {
@@ -778,65 +774,56 @@ void CKitPlannerViewDay::DrawAppointment(CDC* pDC, CKitAppointment* a, CKitAppoi
   }
   pDS->SetRectEdit(e);
   CRect eHit = e;
-  if (bLong) eHit.DeflateRect(0, 1);
+  if (p.bLong) eHit.DeflateRect(0, 1);
   pDS->SetRectEditHitTest(eHit);
+}
 
-  if (bShadow && !a->IsSelected()) {
-    CKitDrawManager dm(*pDC);
-    CRect r = rc;
-    r.bottom++;
-    dm.DrawShadow(r, 5, 100, 75, nullptr, nullptr, static_cast<COLORREF>(-1), TRUE);
-  }
-
+// The frame of a timed piece; a selected one has tabs in its duration
+// colour above the start and below the finish of the appointment.
+void DrawTimedFrame(CDC* pDC, const DayPiece& p, const CRect& rc) {
   const COLORREF clrFrame = globalData.clrWindowText;
-  if (bLong) {
-    if (nBorder == CKitAppointmentDrawStruct::BORDER_BOTH) {
-      pDC->Draw3dRect(rc, clrFrame, clrFrame);
-    } else {
-      CPen pen(PS_SOLID, 0, clrFrame);
-      CPen* pOld = pDC->SelectObject(&pen);
-      pDC->MoveTo(rc.left, rc.top);
-      pDC->LineTo(rc.right, rc.top);
-      pDC->MoveTo(rc.left, rc.bottom - 1);
-      pDC->LineTo(rc.right, rc.bottom - 1);
-      if (nBorder & CKitAppointmentDrawStruct::BORDER_START) {
-        pDC->MoveTo(rc.left, rc.top);
-        pDC->LineTo(rc.left, rc.bottom);
-      }
-      if (nBorder & CKitAppointmentDrawStruct::BORDER_FINISH) {
-        pDC->MoveTo(rc.right - 1, rc.top);
-        pDC->LineTo(rc.right - 1, rc.bottom);
-      }
-      pDC->SelectObject(pOld);
-    }
-    if (a->IsSelected()) {
-      CPen pen(PS_SOLID, 0, clrFrame);
-      CPen* pOld = pDC->SelectObject(&pen);
-      const int l = rc.left - ((nBorder & CKitAppointmentDrawStruct::BORDER_START) ? 0 : 1);
-      const int r = rc.right + ((nBorder & CKitAppointmentDrawStruct::BORDER_FINISH) ? 0 : 1);
-      pDC->MoveTo(l, rc.top - 1);
-      pDC->LineTo(r, rc.top - 1);
-      pDC->MoveTo(l, rc.bottom);
-      pDC->LineTo(r, rc.bottom);
-      pDC->SelectObject(pOld);
-    }
-  } else {
-    pDC->Draw3dRect(rc, clrFrame, clrFrame);
-    if (a->IsSelected()) {
-      const COLORREF clrDuration = a->GetDurationColor() == CLR_DEFAULT ? globalData.clrWindow : a->GetDurationColor();
-      CRect box = rc;
-      if (nBorder & CKitAppointmentDrawStruct::BORDER_START) {
-        pDC->FillSolidRect(CRect(rc.left + 1, rc.top - 5, rc.right - 1, rc.top - 1), clrDuration);
-        box.top -= 5;
-      }
-      if (nBorder & CKitAppointmentDrawStruct::BORDER_FINISH) {
-        pDC->FillSolidRect(CRect(rc.left + 1, rc.bottom + 1, rc.right - 1, rc.bottom + 5), clrDuration);
-        box.bottom += 5;
-      }
-      pDC->Draw3dRect(box, clrFrame, clrFrame);
-    }
+  pDC->Draw3dRect(rc, clrFrame, clrFrame);
+  if (!p.a->IsSelected()) return;
+  const COLORREF clrDuration = DurationColor(p.a);
+  CRect box = rc;
+  if (p.nBorder & CKitAppointmentDrawStruct::BORDER_START) {
+    pDC->FillSolidRect(CRect(rc.left + 1, rc.top - 5, rc.right - 1, rc.top - 1), clrDuration);
+    box.top -= 5;
   }
-  if (bTooNarrow) bToolTip = TRUE;
+  if (p.nBorder & CKitAppointmentDrawStruct::BORDER_FINISH) {
+    pDC->FillSolidRect(CRect(rc.left + 1, rc.bottom + 1, rc.right - 1, rc.bottom + 5), clrDuration);
+    box.bottom += 5;
+  }
+  pDC->Draw3dRect(box, clrFrame, clrFrame);
+}
+
+}  // namespace
+
+void CKitPlannerViewDay::DrawAppointment(CDC* pDC, CKitAppointment* a, CKitAppointmentDrawStructEx* pDS) {
+  if (pDC == nullptr || pDC->GetSafeHdc() == nullptr || a == nullptr || pDS == nullptr) return;
+  DayPiece p{a, pDS->GetRect(), pDS->GetBorder(), IsLong(a)};
+  p.bZero = !p.bLong && a->GetStart() == a->GetFinish();
+  // A long piece keeps 4 pixels off the day's sides, a timed one starts
+  // with its duration bar.
+  CRect rc = p.part;
+  if (p.bLong)
+    rc.DeflateRect(4, 0);
+  else
+    p.bUnaligned = DrawDurationBar(*this, pDC, p, rc);
+  const COLORREF clrOld = pDC->SetTextColor(FillBody(pDC, p, rc));
+  if (a->IsMultiDay() && !a->IsAllDay() && GetClockIconSize() != CSize(0, 0))
+    kitplanner::DrawLongClockIcons(*this, pDC, rc, p.nBorder, a->GetStart(), a->GetFinish());
+  const BOOL bToolTip = DrawContent(pDC, p, rc);
+  pDC->SetTextColor(clrOld);
+
+  rc = p.part;
+  if (p.bLong) rc.DeflateRect(4, 0);
+  SetEditRects(pDS, p, rc, m_rectView);
+  if (HasAppointmentShadow() && !p.bLong && !a->IsSelected()) kitplanner::DrawPieceShadow(pDC, rc);
+  if (p.bLong)
+    kitplanner::DrawLongFrame(pDC, rc, p.nBorder, a->IsSelected());
+  else
+    DrawTimedFrame(pDC, p, rc);
   pDS->SetToolTipNeeded(bToolTip);
 }
 

@@ -440,6 +440,218 @@ BOOL CKitPopupMenu::ActivateThroughFrame(CFrameWnd* pWndFrame, CKitPopupMenu* pP
 
 // ---------------------------------------------------------------- placement
 
+namespace {
+
+// The work area of the monitor nearest a point.
+CRect WorkAreaNear(const CPoint& pt) {
+  CRect work;
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  if (::GetMonitorInfo(::MonitorFromPoint(pt, MONITOR_DEFAULTTONEAREST), &mi))
+    work = mi.rcWork;
+  else
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+  return work;
+}
+
+// Where RecalcLayout puts a popup and how big it makes it, worked out in
+// steps: x is the edge the menu hangs from (its right edge right to left).
+struct Placement {
+  CKitPopupMenu& menu;
+  CRect work;
+  CSize size{};
+  int x = 0, y = 0;
+  BOOL rtl = FALSE;
+  CKitToolBar* parentBar = nullptr;
+  CKitPopupMenu* parentPopup = nullptr;
+  CKitMenuBar* menuBar = nullptr;
+  CRect buttonScreen{};  // the parent button on the screen, when its bar is a window
+
+  // Dropped from a button of a toolbar window, not from another popup.
+  BOOL FromBarButton() const {
+    return menu.m_pParentButton && parentBar && parentBar->GetSafeHwnd() && !parentPopup;
+  }
+};
+
+// The popup's size: its items, border and logo, with a caption for a menu
+// page or a tear-off strip above the items (whose tooltip is made once).
+CSize MeasurePopup(CKitPopupMenu& menu, CKitPopupMenuBar* bar, int border, BOOL tearOff) {
+  CSize size = bar->CalcSize(FALSE) + CSize(2 * border, 2 * border);
+  if (menu.m_nLogoSize > 0) (menu.m_nLogoSide <= 1 ? size.cx : size.cy) += menu.m_nLogoSize;
+  if (menu.m_pMenuPage) {
+    size.cy += ::GetSystemMetrics(SM_CYSMCAPTION) + 2 * ::GetSystemMetrics(SM_CYBORDER) + 5;
+    menu.m_rectTearOffStrip.SetRectEmpty();
+  } else if (tearOff) {
+    menu.m_rectTearOffStrip.SetRect(border, border, size.cx - border, border + kTearOffHeight);
+    size.cy += kTearOffHeight;
+    if (!menu.m_wndToolTip.GetSafeHwnd() && menu.m_wndToolTip.Create(&menu, TTS_ALWAYSTIP)) {
+      CKitLocalResource framework;
+      menu.m_wndToolTip.Activate(TRUE);
+      if (globalData.nMaxToolTipWidth != -1) menu.m_wndToolTip.SetMaxTipWidth(globalData.nMaxToolTipWidth);
+      CString tip;
+      if (!tip.LoadString(16028)) tip = "Drag to make this menu float";
+      menu.m_wndToolTip.AddTool(&menu, tip, menu.m_rectTearOffStrip, 1);
+    }
+  } else {
+    menu.m_rectTearOffStrip.SetRectEmpty();
+  }
+  return size;
+}
+
+// A floating menu bar drops its popups the way it asks for: above, to the
+// left or to the right of the button, from where the popup was requested.
+void PlaceBesideFloatingBar(Placement& p) {
+  CKitPopupMenu& menu = p.menu;
+  const CPoint req = menu.m_ptRequestedPos;
+  switch (p.menuBar->GetFloatPopupDirection(menu.m_pParentButton)) {
+    case 2:
+      p.y = req.y - p.size.cy - p.buttonScreen.Height() + 1;
+      menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_TOP;
+      break;
+    case 4:
+      p.y = req.y - p.buttonScreen.Height() + 1;
+      menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_LEFT;
+      if (p.rtl) {
+        p.x = req.x + p.size.cx;
+        if (p.x > p.work.right) {
+          p.x = p.work.right;
+          menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_NONE;
+        }
+      } else {
+        p.x = req.x - p.size.cx;
+        if (p.x < p.work.left) {
+          p.x = p.work.left;
+          menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_NONE;
+        }
+      }
+      break;
+    case 3:
+      p.x = p.rtl ? req.x - p.buttonScreen.Width() : req.x + p.buttonScreen.Width();
+      p.y = req.y - p.buttonScreen.Height() + 1;
+      menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_RIGHT;
+      break;
+    default:
+      break;
+  }
+}
+
+// A popup that runs off the work area's side opens to the other side of its
+// parent popup or vertical menu bar, else against the work area's edge.
+void KeepInsideSideways(Placement& p, BOOL alignedRight) {
+  CKitPopupMenu& menu = p.menu;
+  if (!((p.rtl && p.x - p.size.cx < p.work.left) || (!alignedRight && p.x + p.size.cx > p.work.right))) return;
+  if (p.parentPopup) {
+    CRect parentRect;
+    p.parentPopup->GetWindowRect(parentRect);
+    p.x = p.rtl ? parentRect.right + p.size.cx : parentRect.left - p.size.cx;
+    menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_LEFT;
+  } else if (p.menuBar && !p.menuBar->IsHorizontal()) {
+    p.x = p.rtl ? p.buttonScreen.right + p.size.cx : p.buttonScreen.left - p.size.cx;
+    menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_LEFT;
+  } else {
+    p.x = p.rtl                  ? p.work.left + p.size.cx + 1
+          : menu.m_bRightAligned ? p.work.left + 1
+                                 : p.work.right - p.size.cx - 1;
+    menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_NONE;
+  }
+  if (!p.rtl && p.x < p.work.left) {
+    p.x = p.work.left;
+    menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_NONE;
+  } else if (p.rtl && p.x > p.work.right) {
+    p.x = p.work.right;
+    menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_NONE;
+  }
+  if (CKitPopupMenu::GetAnimationType() == CKitPopupMenu::AnimationUnfold) menu.m_bAnimateFromLeft = FALSE;
+}
+
+// A popup that runs off the work area's bottom opens above its button (on
+// the side with more room, scrolling when it still does not fit) or above
+// the point it was asked at; one still too tall scrolls.
+void KeepAboveBottom(Placement& p, int border, int nRowHeight) {
+  CKitPopupMenu& menu = p.menu;
+  if (p.y + p.size.cy <= p.work.bottom) return;
+  menu.m_bAnimateFromTop = FALSE;
+  if (p.FromBarButton()) {
+    NV_ASSERT(menu.m_pParentButton != nullptr, "a popup dropped from a bar has its button");
+    CPoint above(0, menu.m_pParentButton->Rect().top - p.size.cy);
+    p.parentBar->ClientToScreen(&above);
+    if (above.y < p.work.top) {
+      const int t = above.y + p.size.cy;
+      if (p.work.bottom - t < t - p.work.top) {
+        p.y = p.work.top;
+        menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_NONE;
+        p.size.cy = t - p.work.top;
+      } else {
+        p.size.cy = p.work.bottom - p.y;
+        menu.m_bAnimateFromTop = TRUE;
+      }
+      menu.m_bHasScrollButtons = TRUE;
+    } else {
+      p.y = above.y;
+      menu.m_nDropDirection = (p.menuBar && p.menuBar->IsHorizontal()) ? CKitPopupMenu::DROP_DIRECTION_TOP
+                                                                       : CKitPopupMenu::DROP_DIRECTION_NONE;
+    }
+  } else {
+    p.y -= p.size.cy;
+    if (p.parentPopup) p.y += nRowHeight + 2 * border;
+  }
+  if (p.y < p.work.top) {
+    p.y = p.work.top;
+    menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_NONE;
+  }
+  if (p.y + p.size.cy > p.work.bottom) {
+    p.size.cy = p.work.bottom - p.y;
+    menu.m_bHasScrollButtons = TRUE;
+  }
+}
+
+// A popup above the work area's top opens below its button or at the top;
+// one taller than the work area scrolls.
+void KeepBelowTop(Placement& p) {
+  CKitPopupMenu& menu = p.menu;
+  if (p.y >= p.work.top) return;
+  if (p.FromBarButton()) {
+    p.y = p.buttonScreen.bottom;
+    menu.m_nDropDirection = (p.menuBar && p.menuBar->IsHorizontal()) ? CKitPopupMenu::DROP_DIRECTION_BOTTOM
+                                                                     : CKitPopupMenu::DROP_DIRECTION_NONE;
+  } else {
+    p.y = p.work.top;
+  }
+  if (p.y + p.size.cy > p.work.bottom) {
+    p.y = p.work.top;
+    if (p.size.cy > p.work.Height()) {
+      p.size.cy = p.work.Height();
+      menu.m_bHasScrollButtons = TRUE;
+    }
+    menu.m_nDropDirection = CKitPopupMenu::DROP_DIRECTION_NONE;
+  }
+}
+
+// The parent bar repaints its button where the popup's shadow strips fall
+// on it, so that the shadow is drawn over the button's final look.
+void RepaintButtonUnderShadow(CKitPopupMenu& menu, CKitToolBar* parentBar, BOOL rtl) {
+  NV_ASSERT(menu.m_pParentButton != nullptr, "a popup has a parent bar only through its button");
+  const int depth = menu.GetShadowDepth();
+  const BOOL painted = menu.m_bFramePainted;
+  menu.m_bFramePainted = TRUE;
+  CRect window;
+  menu.GetWindowRect(window);
+  CRect right(rtl ? window.left - 1 - depth : window.right + 1, window.top,
+              (rtl ? window.left - 1 : window.right + 1 + depth), window.bottom + depth);
+  CRect bottom(window.left, window.bottom + 1, window.right + depth, window.bottom + 1 + depth);
+  for (CRect strip : {right, bottom}) {
+    parentBar->ScreenToClient(strip);
+    CRect meet;
+    if (meet.IntersectRect(strip, menu.m_pParentButton->Rect())) {
+      parentBar->InvalidateRect(menu.m_pParentButton->Rect(), TRUE);
+      parentBar->UpdateWindow();
+    }
+  }
+  menu.m_bFramePainted = painted;
+}
+
+}  // namespace
+
 void CKitPopupMenu::RecalcLayout(BOOL /*bNotify*/) {
   if (!GetSafeHwnd() || !Bar()->GetSafeHwnd()) return;
   NV_ASSERT(!m_pParentButton || m_pParentButton->m_pOpenPopup == this || m_pParentButton->m_pOpenPopup == nullptr,
@@ -448,191 +660,49 @@ void CKitPopupMenu::RecalcLayout(BOOL /*bNotify*/) {
   const BOOL customize = CKitToolBar::GetCustomizeModeFlag();
   const BOOL tearOff = m_pParentButton && m_pParentButton->IsTearOffMenu() && !customize;
 
-  CRect work;
-  MONITORINFO mi{};
-  mi.cbSize = sizeof(mi);
-  if (::GetMonitorInfo(::MonitorFromPoint(m_ptScreenPos, MONITOR_DEFAULTTONEAREST), &mi))
-    work = mi.rcWork;
-  else
-    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-
-  m_ptScreenPos.x = std::clamp<LONG>(m_ptScreenPos.x, work.left, work.right);
-  if (!m_pParentButton) m_ptScreenPos.y = std::clamp<LONG>(m_ptScreenPos.y, work.top, work.bottom);
-
+  Placement p{*this, WorkAreaNear(m_ptScreenPos)};
+  m_ptScreenPos.x = std::clamp<LONG>(m_ptScreenPos.x, p.work.left, p.work.right);
+  if (!m_pParentButton) m_ptScreenPos.y = std::clamp<LONG>(m_ptScreenPos.y, p.work.top, p.work.bottom);
   const int border = look->GetPopupMenuBorderSize();
-  CSize size = Bar()->CalcSize(FALSE) + CSize(2 * border, 2 * border);
-  if (m_nLogoSize > 0) (m_nLogoSide <= 1 ? size.cx : size.cy) += m_nLogoSize;
-  if (m_pMenuPage) {
-    size.cy += ::GetSystemMetrics(SM_CYSMCAPTION) + 2 * ::GetSystemMetrics(SM_CYBORDER) + 5;
-    m_rectTearOffStrip.SetRectEmpty();
-  } else if (tearOff) {
-    m_rectTearOffStrip.SetRect(border, border, size.cx - border, border + kTearOffHeight);
-    size.cy += kTearOffHeight;
-    if (!m_wndToolTip.GetSafeHwnd() && m_wndToolTip.Create(this, TTS_ALWAYSTIP)) {
-      CKitLocalResource framework;
-      m_wndToolTip.Activate(TRUE);
-      if (globalData.nMaxToolTipWidth != -1) m_wndToolTip.SetMaxTipWidth(globalData.nMaxToolTipWidth);
-      CString tip;
-      if (!tip.LoadString(16028)) tip = "Drag to make this menu float";
-      m_wndToolTip.AddTool(this, tip, m_rectTearOffStrip, 1);
-    }
-  } else {
-    m_rectTearOffStrip.SetRectEmpty();
-  }
+  p.size = MeasurePopup(*this, Bar(), border, tearOff);
 
-  const BOOL rtl = (GetExStyle() & WS_EX_LAYOUTRTL) != 0;
-  const BOOL alignedRight = rtl || m_bRightAligned;
-  int x = m_ptScreenPos.x, y = m_ptScreenPos.y;
-  CKitToolBar* parentBar = GetParentButtonBar();
-  CKitPopupMenu* parentPopup = GetParentPopupMenu();
-  CRect buttonScreen;
-  if (m_pParentButton && parentBar && parentBar->GetSafeHwnd()) {
-    buttonScreen = m_pParentButton->Rect();
-    parentBar->ClientToScreen(buttonScreen);
+  p.rtl = (GetExStyle() & WS_EX_LAYOUTRTL) != 0;
+  p.x = m_ptScreenPos.x;
+  p.y = m_ptScreenPos.y;
+  p.parentBar = GetParentButtonBar();
+  p.parentPopup = GetParentPopupMenu();
+  if (m_pParentButton && p.parentBar && p.parentBar->GetSafeHwnd()) {
+    p.buttonScreen = m_pParentButton->Rect();
+    p.parentBar->ClientToScreen(p.buttonScreen);
   }
-  auto* menuBar = DYNAMIC_DOWNCAST(CKitMenuBar, parentBar);
-  if (menuBar && menuBar->IsFloating()) {
-    switch (menuBar->GetFloatPopupDirection(m_pParentButton)) {
-      case 2:
-        y = m_ptRequestedPos.y - size.cy - buttonScreen.Height() + 1;
-        m_nDropDirection = DROP_DIRECTION_TOP;
-        break;
-      case 4:
-        y = m_ptRequestedPos.y - buttonScreen.Height() + 1;
-        m_nDropDirection = DROP_DIRECTION_LEFT;
-        if (rtl) {
-          x = m_ptRequestedPos.x + size.cx;
-          if (x > work.right) {
-            x = work.right;
-            m_nDropDirection = DROP_DIRECTION_NONE;
-          }
-        } else {
-          x = m_ptRequestedPos.x - size.cx;
-          if (x < work.left) {
-            x = work.left;
-            m_nDropDirection = DROP_DIRECTION_NONE;
-          }
-        }
-        break;
-      case 3:
-        x = rtl ? m_ptRequestedPos.x - buttonScreen.Width() : m_ptRequestedPos.x + buttonScreen.Width();
-        y = m_ptRequestedPos.y - buttonScreen.Height() + 1;
-        m_nDropDirection = DROP_DIRECTION_RIGHT;
-        break;
-      default:
-        break;
-    }
-  }
+  p.menuBar = DYNAMIC_DOWNCAST(CKitMenuBar, p.parentBar);
+  if (p.menuBar && p.menuBar->IsFloating()) PlaceBesideFloatingBar(p);
+  KeepInsideSideways(p, p.rtl || m_bRightAligned);
+  KeepAboveBottom(p, border, Bar()->GetRowHeight());
+  KeepBelowTop(p);
 
-  if ((rtl && x - size.cx < work.left) || (!alignedRight && x + size.cx > work.right)) {
-    if (parentPopup) {
-      CRect parentRect;
-      parentPopup->GetWindowRect(parentRect);
-      x = rtl ? parentRect.right + size.cx : parentRect.left - size.cx;
-      m_nDropDirection = DROP_DIRECTION_LEFT;
-    } else if (menuBar && !menuBar->IsHorizontal()) {
-      x = rtl ? buttonScreen.right + size.cx : buttonScreen.left - size.cx;
-      m_nDropDirection = DROP_DIRECTION_LEFT;
-    } else {
-      x = rtl ? work.left + size.cx + 1 : m_bRightAligned ? work.left + 1 : work.right - size.cx - 1;
-      m_nDropDirection = DROP_DIRECTION_NONE;
-    }
-    if (!rtl && x < work.left) {
-      x = work.left;
-      m_nDropDirection = DROP_DIRECTION_NONE;
-    } else if (rtl && x > work.right) {
-      x = work.right;
-      m_nDropDirection = DROP_DIRECTION_NONE;
-    }
-    if (m_nAnimationType == AnimationUnfold) m_bAnimateFromLeft = FALSE;
-  }
-
-  if (y + size.cy > work.bottom) {
-    m_bAnimateFromTop = FALSE;
-    if (m_pParentButton && parentBar && parentBar->GetSafeHwnd() && !parentPopup) {
-      CPoint p(0, m_pParentButton->Rect().top - size.cy);
-      parentBar->ClientToScreen(&p);
-      if (p.y < work.top) {
-        const int t = p.y + size.cy;
-        if (work.bottom - t < t - work.top) {
-          y = work.top;
-          m_nDropDirection = DROP_DIRECTION_NONE;
-          size.cy = t - work.top;
-        } else {
-          size.cy = work.bottom - y;
-          m_bAnimateFromTop = TRUE;
-        }
-        m_bHasScrollButtons = TRUE;
-      } else {
-        y = p.y;
-        m_nDropDirection = (menuBar && menuBar->IsHorizontal()) ? DROP_DIRECTION_TOP : DROP_DIRECTION_NONE;
-      }
-    } else {
-      y -= size.cy;
-      if (parentPopup) y += Bar()->GetRowHeight() + 2 * border;
-    }
-    if (y < work.top) {
-      y = work.top;
-      m_nDropDirection = DROP_DIRECTION_NONE;
-    }
-    if (y + size.cy > work.bottom) {
-      size.cy = work.bottom - y;
-      m_bHasScrollButtons = TRUE;
+  // In the flat look the parent popup repaints before its child shows; a
+  // child that still hides its rarely used items under a parent that shows
+  // them all sits a little off the parent's edge.
+  if (look->IsMenuFlatLook() && p.parentPopup && m_pParentButton && m_pParentButton->m_bArrowDownInMenu) {
+    p.parentPopup->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    if (p.parentPopup->m_bRecentlyUsedSuspended && !m_bRecentlyUsedSuspended) {
+      p.x += m_nDropDirection == DROP_DIRECTION_LEFT ? 4 : -4;
+      p.y += 1;
     }
   }
-  if (y < work.top) {
-    if (m_pParentButton && parentBar && parentBar->GetSafeHwnd() && !parentPopup) {
-      y = buttonScreen.bottom;
-      m_nDropDirection = (menuBar && menuBar->IsHorizontal()) ? DROP_DIRECTION_BOTTOM : DROP_DIRECTION_NONE;
-    } else {
-      y = work.top;
-    }
-    if (y + size.cy > work.bottom) {
-      y = work.top;
-      if (size.cy > work.Height()) {
-        size.cy = work.Height();
-        m_bHasScrollButtons = TRUE;
-      }
-      m_nDropDirection = DROP_DIRECTION_NONE;
-    }
-  }
-
-  if (look->IsMenuFlatLook() && parentPopup && m_pParentButton && m_pParentButton->m_bArrowDownInMenu) {
-    parentPopup->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    if (parentPopup->m_bRecentlyUsedSuspended && !m_bRecentlyUsedSuspended) {
-      x += m_nDropDirection == DROP_DIRECTION_LEFT ? 4 : -4;
-      y += 1;
-    }
-  }
-  m_ptScreenPos = CPoint(x, y);
-  m_sizeFinal = size;
+  m_ptScreenPos = CPoint(p.x, p.y);
+  m_sizeFinal = p.size;
 
   if (!(m_nAnimationType == AnimationNone && !m_bAnimationDone && !customize)) {
-    CSize windowSize = size;
+    CSize windowSize = p.size;
     if (!customize) windowSize += CSize(m_nShadowDepth, m_nShadowDepth);
-    SetWindowPos(nullptr, rtl ? x - windowSize.cx : x, y, windowSize.cx, windowSize.cy,
+    SetWindowPos(nullptr, p.rtl ? p.x - windowSize.cx : p.x, p.y, windowSize.cx, windowSize.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (customize) Bar()->PositionButtons();
-
-  if (m_nShadowDepth > 0 && !customize && parentBar && parentBar->GetSafeHwnd()) {
-    const BOOL painted = m_bFramePainted;
-    m_bFramePainted = TRUE;
-    CRect window;
-    GetWindowRect(window);
-    CRect right(rtl ? window.left - 1 - m_nShadowDepth : window.right + 1, window.top,
-                (rtl ? window.left - 1 : window.right + 1 + m_nShadowDepth), window.bottom + m_nShadowDepth);
-    CRect bottom(window.left, window.bottom + 1, window.right + m_nShadowDepth, window.bottom + 1 + m_nShadowDepth);
-    for (CRect strip : {right, bottom}) {
-      parentBar->ScreenToClient(strip);
-      CRect meet;
-      if (meet.IntersectRect(strip, m_pParentButton->Rect())) {
-        parentBar->InvalidateRect(m_pParentButton->Rect(), TRUE);
-        parentBar->UpdateWindow();
-      }
-    }
-    m_bFramePainted = painted;
-  }
+  if (m_nShadowDepth > 0 && !customize && p.parentBar && p.parentBar->GetSafeHwnd())
+    RepaintButtonUnderShadow(*this, p.parentBar, p.rtl);
 }
 
 void CKitPopupMenu::OnSize(UINT nType, int cx, int cy) {

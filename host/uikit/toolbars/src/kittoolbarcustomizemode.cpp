@@ -649,6 +649,101 @@ void CKitToolBar::OnAfterButtonDelete() {
     AdjustSize();
 }
 
+namespace {
+
+// A button back to its default look: its default image when it has one (a
+// user tool's button keeps its program's icon), its text when it shows no
+// image or sits in a menu, and its default text.
+void RestoreDefaultLook(CKitToolBar& bar, CKitToolbarButton* button, BOOL menuMode) {
+  CKitUserToolsLink* tools = CKitUserToolsLink::Get();
+  if (tools == nullptr || !tools->IsUserToolCmd(button->m_nID)) {
+    int image = -1;
+    if (CKitToolBar::m_mapDefaultImages.Lookup(button->m_nID, image)) {
+      button->m_bUserImage = FALSE;
+      button->SetImage(image);
+      button->m_bShowImage = TRUE;
+    } else {
+      button->m_bShowImage = FALSE;
+    }
+  }
+  if (menuMode || !button->m_bShowImage) button->m_bShowText = TRUE;
+  bar.SetDefaultButtonText(button);
+}
+
+// Copies the button's image to the clipboard; a user tool's button shows
+// its program's icon, and that is what goes.
+void CopyButtonImage(CKitToolBar& bar, const CKitToolbarButton* button) {
+  if (CKitUserToolsLink* tools = CKitUserToolsLink::Get();
+      tools != nullptr && !button->m_bUserImage && tools->IsUserToolCmd(button->m_nID)) {
+    tools->CopyToolIcon(button->m_nID);
+    return;
+  }
+  bar.BeginWaitCursor();
+  CKitToolBarImages* strip = button->m_bUserImage ? CKitToolBar::GetUserImages() : CKitToolBar::GetImages();
+  if (strip != nullptr) strip->CopyImageToClipboard(button->GetImageIndex());
+  bar.EndWaitCursor();
+}
+
+// Shows the button's image, and its text when bWithText; a button without
+// an image has the user draw one, and cancelling that leaves both as they
+// were. Returns whether the image shows.
+BOOL ShowImage(CKitToolBar& bar, CKitToolbarButton* button, BOOL bWithText, BOOL menuMode) {
+  const BOOL text = button->m_bShowText, image = button->m_bShowImage;
+  button->m_bShowText = bWithText;
+  button->m_bShowImage = TRUE;
+  if (button->GetImageIndex() >= 0 || EditAppearance(button, &bar, menuMode)) return TRUE;
+  button->m_bShowText = text;
+  button->m_bShowImage = image;
+  return FALSE;
+}
+
+// A button asked to show its text takes its default text when it has none;
+// with no text at all it beeps and shows its image instead.
+void ShowTextOrImage(CKitToolBar& bar, CKitToolbarButton* button) {
+  if (button->m_strText.IsEmpty()) bar.SetDefaultButtonText(button);
+  if (!button->m_strText.IsEmpty()) return;
+  ::MessageBeep(static_cast<UINT>(-1));
+  button->m_bShowText = FALSE;
+  button->m_bShowImage = TRUE;
+}
+
+// Ends or starts a group at the selected button: the separator before it
+// goes (a hidden one stays), or one is put in before it.
+void ToggleGroupStart(CKitToolBar& bar) {
+  const int index = bar.m_iSelectedButton;
+  NV_ASSERT(bar.GetButton(index) != nullptr, "a group starts at the selected button");
+  CKitToolbarButton* before = bar.GetButton(index - 1);
+  if (before != nullptr && IsSeparatorButton(before)) {
+    if (before->IsVisible()) {
+      bar.RemoveButton(index - 1);
+      bar.m_iSelectedButton = index - 1;
+    }
+  } else if (index > 0 && bar.InsertSeparator(index) >= 0) {
+    bar.m_iSelectedButton = index + 1;
+  }
+}
+
+// A new menu button, named by the user, put in at the selected button and
+// selected. Null when the user cancels or the bar refuses it.
+CKitToolbarMenuButton* InsertNewMenu(CKitToolBar& bar) {
+  auto* menuButton = new CKitToolbarMenuButton;
+  menuButton->m_bShowText = TRUE;
+  menuButton->m_bShowImage = FALSE;
+  if (!EditAppearance(menuButton, &bar, bar.IsMenuMode(menuButton))) {
+    delete menuButton;
+    return nullptr;
+  }
+  const int at = bar.InsertButton(menuButton, bar.m_iSelectedButton);
+  if (at < 0) {
+    delete menuButton;
+    return nullptr;
+  }
+  bar.m_iSelectedButton = at;
+  return menuButton;
+}
+
+}  // namespace
+
 BOOL CKitToolBar::OnCustomizeCommand(UINT nID) {
   if (nID < kResetToDefault || nID > kNewMenu) return FALSE;
   if (!m_bCustomizeMode || m_bLocked) return TRUE;
@@ -656,44 +751,16 @@ BOOL CKitToolBar::OnCustomizeCommand(UINT nID) {
   NV_ASSERT(button != nullptr || nID == kNewMenu, "a customize command has its selected button");
   if (button == nullptr || (IsSeparatorButton(button) && nID != kNewMenu)) return TRUE;
   const BOOL menuMode = IsMenuMode(button);
-  auto fillText = [this, button]() {
-    if (button->m_strText.IsEmpty()) SetDefaultButtonText(button);
-    return !button->m_strText.IsEmpty();
-  };
   switch (nID) {
-    case kResetToDefault: {
-      // A user tool's button keeps its program's icon.
-      CKitUserToolsLink* tools = CKitUserToolsLink::Get();
-      if (tools == nullptr || !tools->IsUserToolCmd(button->m_nID)) {
-        int image = -1;
-        if (m_mapDefaultImages.Lookup(button->m_nID, image)) {
-          button->m_bUserImage = FALSE;
-          button->SetImage(image);
-          button->m_bShowImage = TRUE;
-        } else {
-          button->m_bShowImage = FALSE;
-        }
-      }
-      if (menuMode || !button->m_bShowImage) button->m_bShowText = TRUE;
-      SetDefaultButtonText(button);
+    case kResetToDefault:
+      RestoreDefaultLook(*this, button, menuMode);
       AdjustLayout();
       CKitCommandManager::GetCommandManager()->RemoveUserCmdImage(button->m_nID);
       RedrawAll();
       break;
-    }
-    case kCopyImage: {
-      // A user tool's button shows its program's icon: that is what goes.
-      if (CKitUserToolsLink* tools = CKitUserToolsLink::Get();
-          tools != nullptr && !button->m_bUserImage && tools->IsUserToolCmd(button->m_nID)) {
-        tools->CopyToolIcon(button->m_nID);
-        break;
-      }
-      BeginWaitCursor();
-      CKitToolBarImages* strip = button->m_bUserImage ? m_pUserImages : &m_GlobalImages;
-      if (strip != nullptr) strip->CopyImageToClipboard(button->GetImageIndex());
-      EndWaitCursor();
+    case kCopyImage:
+      CopyButtonImage(*this, button);
       break;
-    }
     case kDelete:
       RemoveButton(m_iSelectedButton);
       m_iSelectedButton = -1;
@@ -708,80 +775,34 @@ BOOL CKitToolBar::OnCustomizeCommand(UINT nID) {
         RedrawAll();
       }
       break;
-    case kImage: {
-      const BOOL text = button->m_bShowText, image = button->m_bShowImage;
-      button->m_bShowText = FALSE;
-      button->m_bShowImage = TRUE;
-      if (button->GetImageIndex() < 0 && !EditAppearance(button, this, menuMode)) {
-        button->m_bShowText = text;
-        button->m_bShowImage = image;
-        break;
-      }
+    case kImage:
+      if (!ShowImage(*this, button, FALSE, menuMode)) break;
       AdjustLayout();
       AdjustSize();
       break;
-    }
     case kText:
       button->m_bShowText = TRUE;
       button->m_bShowImage = FALSE;
-      if (!fillText()) {
-        ::MessageBeep(static_cast<UINT>(-1));
-        button->m_bShowText = FALSE;
-        button->m_bShowImage = TRUE;
-      }
+      ShowTextOrImage(*this, button);
       AdjustLayout();
       AdjustSize();
       break;
-    case kImageAndText: {
-      const BOOL text = button->m_bShowText, image = button->m_bShowImage;
-      button->m_bShowText = TRUE;
-      button->m_bShowImage = TRUE;
-      if (button->GetImageIndex() < 0 && !EditAppearance(button, this, menuMode)) {
-        button->m_bShowText = text;
-        button->m_bShowImage = image;
-        break;
-      }
-      if (!fillText()) {
-        ::MessageBeep(static_cast<UINT>(-1));
-        button->m_bShowText = FALSE;
-        button->m_bShowImage = TRUE;
-      }
+    case kImageAndText:
+      if (!ShowImage(*this, button, TRUE, menuMode)) break;
+      ShowTextOrImage(*this, button);
       AdjustLayout();
       break;
-    }
-    case kStartGroup: {
-      const int index = m_iSelectedButton;
-      CKitToolbarButton* before = GetButton(index - 1);
-      if (before != nullptr && IsSeparatorButton(before)) {
-        if (before->IsVisible()) {
-          RemoveButton(index - 1);
-          m_iSelectedButton = index - 1;
-        }
-      } else if (index > 0 && InsertSeparator(index) >= 0) {
-        m_iSelectedButton = index + 1;
-      }
+    case kStartGroup:
+      ToggleGroupStart(*this);
       AdjustLayout();
       break;
-    }
-    case kNewMenu: {
-      auto* menuButton = new CKitToolbarMenuButton;
-      menuButton->m_bShowText = TRUE;
-      menuButton->m_bShowImage = FALSE;
-      if (!EditAppearance(menuButton, this, IsMenuMode(menuButton))) {
-        delete menuButton;
-        break;
+    case kNewMenu:
+      if (CKitToolbarMenuButton* menuButton = InsertNewMenu(*this)) {
+        AdjustLayout();
+        RedrawAll();
+        menuButton->OnClick(this, FALSE);
       }
-      const int at = InsertButton(menuButton, m_iSelectedButton);
-      if (at < 0) {
-        delete menuButton;
-        break;
-      }
-      m_iSelectedButton = at;
-      AdjustLayout();
-      RedrawAll();
-      menuButton->OnClick(this, FALSE);
       break;
-    }
     default:
       break;
   }

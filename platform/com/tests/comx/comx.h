@@ -47,6 +47,15 @@ NV_INTERFACE(IComxTest) : public IUnknown {
   STDMETHOD(Live)(LONG* objects) = 0;                                        // 16
   // Cuts this object's remote connections (CoDisconnectObject) during the call.
   STDMETHOD(Cut)() = 0;                                                      // 17
+  // Answered later: the server's stub takes the answer of Hold over and
+  // parks it under `key` (the object is not called); Answer sends it with
+  // `value` (S_OK; E_INVALIDARG when nothing is parked under the key), Forget
+  // drops it unsent, and IsParked says whether one is parked there (S_OK)
+  // or not (S_FALSE). A Hold that cannot be answered later fails at once.
+  STDMETHOD(Hold)(LONG key, LONG* value) = 0;                                // 18
+  STDMETHOD(Answer)(LONG key, LONG value) = 0;                               // 19
+  STDMETHOD(Forget)(LONG key) = 0;                                           // 20
+  STDMETHOD(IsParked)(LONG key) = 0;                                         // 21
 };
 NV_DECLARE_UUID(IComxTest, "5512C52D-0EF9-4292-939F-25F8C06FC1FB");
 NV_DEFINE_GUID(IID_IComxTest, "5512C52D-0EF9-4292-939F-25F8C06FC1FB");

@@ -3,6 +3,11 @@
 // interfaces the runtime marshals by itself.
 #include "comx.h"
 
+#include <com/lateranswer.h>
+
+#include <map>
+#include <mutex>
+
 namespace {
 
 using nv::com::MarshalReader;
@@ -122,7 +127,37 @@ class TestProxy : public nv::com::InterfaceProxy<IComxTest> {
     return Call(16, nullptr, [&](MarshalReader& r) { return ReadLong(r, objects); });
   }
   STDMETHODIMP Cut() override { return Call(17, nullptr); }
+  STDMETHODIMP Hold(LONG key, LONG* value) override {
+    if (!value) return E_POINTER;
+    *value = 0;
+    return Call(18, [&](MarshalWriter& w) { w.I4(key); }, [&](MarshalReader& r) { return ReadLong(r, value); });
+  }
+  STDMETHODIMP Answer(LONG key, LONG value) override {
+    return Call(19, [&](MarshalWriter& w) {
+      w.I4(key);
+      w.I4(value);
+    });
+  }
+  STDMETHODIMP Forget(LONG key) override {
+    return Call(20, [&](MarshalWriter& w) { w.I4(key); });
+  }
+  STDMETHODIMP IsParked(LONG key) override {
+    return Call(21, [&](MarshalWriter& w) { w.I4(key); });
+  }
 };
+
+// The answers of Hold calls, parked by key until Answer or Forget.
+std::mutex g_parkedLock;
+std::map<LONG, nv::com::LaterAnswer> g_parked;
+
+nv::com::LaterAnswer Unpark(LONG key) {
+  std::lock_guard<std::mutex> g(g_parkedLock);
+  auto it = g_parked.find(key);
+  if (it == g_parked.end()) return {};
+  nv::com::LaterAnswer a = std::move(it->second);
+  g_parked.erase(it);
+  return a;
+}
 
 HRESULT TestStub(IUnknown* object, ULONG method, MarshalReader& in, MarshalWriter& out) {
   auto* p = static_cast<IComxTest*>(object);
@@ -216,6 +251,36 @@ HRESULT TestStub(IUnknown* object, ULONG method, MarshalReader& in, MarshalWrite
     }
     case 17:
       return p->Cut();
+    case 18: {
+      LONG key;
+      if (!in.I4(&key)) return in.Status();
+      nv::com::LaterAnswer answer = nv::com::AnswerLater();
+      if (!answer) return E_UNEXPECTED;
+      // A second Hold under one key drops the first one's answer.
+      nv::com::LaterAnswer dropped = Unpark(key);
+      std::lock_guard<std::mutex> g(g_parkedLock);
+      g_parked.emplace(key, std::move(answer));
+      return S_OK;
+    }
+    case 19: {
+      LONG key, value;
+      if (!in.I4(&key) || !in.I4(&value)) return in.Status();
+      nv::com::LaterAnswer answer = Unpark(key);
+      if (!answer) return E_INVALIDARG;
+      answer.Send(S_OK, [&](MarshalWriter& w) { w.I4(value); });
+      return S_OK;
+    }
+    case 20: {
+      LONG key;
+      if (!in.I4(&key)) return in.Status();
+      return Unpark(key) ? S_OK : E_INVALIDARG;
+    }
+    case 21: {
+      LONG key;
+      if (!in.I4(&key)) return in.Status();
+      std::lock_guard<std::mutex> g(g_parkedLock);
+      return g_parked.count(key) ? S_OK : S_FALSE;
+    }
   }
   return RPC_E_INVALIDMETHOD;
 }

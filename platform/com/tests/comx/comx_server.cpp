@@ -222,6 +222,11 @@ class CTestObject : public CComObjectRootEx<CComSingleThreadModel>, public IComx
     return S_OK;
   }
   STDMETHODIMP Cut() override { return CoDisconnectObject(static_cast<IComxTest*>(this), 0); }
+  // The stub answers these itself (see comx.h).
+  STDMETHODIMP Hold(LONG, LONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP Answer(LONG, LONG) override { return E_NOTIMPL; }
+  STDMETHODIMP Forget(LONG) override { return E_NOTIMPL; }
+  STDMETHODIMP IsParked(LONG) override { return E_NOTIMPL; }
 
  private:
   CComPtr<IUnknown> m_kept;

@@ -572,6 +572,53 @@ TEST_F(ComxTest, CallsSentWithoutWaitingRunOneAfterAnother) {
   EXPECT_EQ(t->Unadvise(cookie), S_OK);
 }
 
+// A server that takes a call's answer over (its stub returns at once and the
+// answer goes when the work is done) holds no frame for it: the calls it
+// holds are answered in any order, the first before the second, while it
+// goes on serving. An answer dropped unsent fails its call as a server that
+// went away would.
+TEST_F(ComxTest, AnswersGivenAfterTheStubReturnedGoInAnyOrder) {
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  // Each Hold from a thread of its own, through an object of its own.
+  auto hold = [](LONG key) {
+    return std::async(std::launch::async, [key] {
+      std::pair<HRESULT, LONG> result{E_FAIL, -1};
+      CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      {
+        CComPtr<IComxTest> p;
+        if (SUCCEEDED(CoCreateInstance(CLSID_ComxServer, nullptr, CLSCTX_LOCAL_SERVER, IID_IComxTest,
+                                       reinterpret_cast<void**>(&p))))
+          result.first = p->Hold(key, &result.second);
+      }
+      CoUninitialize();
+      return result;
+    });
+  };
+  auto parked = [&](LONG key) { return comx::PumpUntil([&] { return t->IsParked(key) == S_OK; }, 20000); };
+  auto first = hold(1);
+  ASSERT_TRUE(parked(1));
+  auto second = hold(2);
+  ASSERT_TRUE(parked(2));
+  LONG sum = 0;
+  EXPECT_EQ(t->Add(2, 3, &sum), S_OK);
+  EXPECT_EQ(sum, 5);
+
+  // The first held call is answered while the second still waits.
+  EXPECT_EQ(t->Answer(1, 11), S_OK);
+  ASSERT_EQ(first.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(first.get(), (std::pair<HRESULT, LONG>{S_OK, 11}));
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  EXPECT_EQ(t->IsParked(2), S_OK);
+
+  EXPECT_EQ(t->Forget(2), S_OK);
+  ASSERT_EQ(second.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(second.get().first, RPC_E_DISCONNECTED);
+  // Each answer goes once.
+  EXPECT_EQ(t->Answer(1, 12), E_INVALIDARG);
+  EXPECT_EQ(t->Forget(2), E_INVALIDARG);
+}
+
 // A call served on a thread may end that thread's apartment (its
 // CoUninitialize runs inside the call): the thread finishes serving and its
 // own call without touching the apartment that went, and what the apartment

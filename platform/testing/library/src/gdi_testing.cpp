@@ -55,12 +55,12 @@ void WINAPI NvGdiHideFontFamily(LPCSTR face, BOOL hide) {
   else
     HiddenFaces().erase(Lower(face));
 }
-DWORD WINAPI NvGdiObjectCount() { return NvGdiInternalControl().objectCount(); }
+DWORD WINAPI NvGdiObjectCount() { return NvGdiHooksSlot.control.objectCount(); }
 BOOL WINAPI NvGdiAttachRecorder(HDC hdc, NvGdiRecorder* recorder) {
-  return NvGdiInternalControl().attachRecorder(hdc, recorder);
+  return NvGdiHooksSlot.control.attachRecorder(hdc, recorder);
 }
 HDC WINAPI NvGdiCreateRecordingDC(int cx, int cy, NvGdiRecorder* recorder) {
-  return NvGdiInternalControl().createRecordingDC(cx, cy, recorder);
+  return NvGdiHooksSlot.control.createRecordingDC(cx, cy, recorder);
 }
 
 }  // extern "C"

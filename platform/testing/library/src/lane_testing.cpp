@@ -25,9 +25,9 @@ constexpr NvComHooks kHooks{&LanesEnabled, &StallAfterDoorbells};
 extern "C" {
 
 void WINAPI NvComUseLanes(BOOL use) { g_lanesEnabled.store(use != FALSE, std::memory_order_relaxed); }
-BOOL WINAPI NvComProxyUsesLane(IUnknown* p) { return NvComInternalControl().proxyUsesLane(p); }
-ULONG WINAPI NvComProxyDoorbells(IUnknown* p) { return NvComInternalControl().proxyDoorbells(p); }
-ULONG WINAPI NvComProxyDoorbellsWaiting(IUnknown* p) { return NvComInternalControl().proxyDoorbellsWaiting(p); }
+BOOL WINAPI NvComProxyUsesLane(IUnknown* p) { return NvComHooksSlot.control.proxyUsesLane(p); }
+ULONG WINAPI NvComProxyDoorbells(IUnknown* p) { return NvComHooksSlot.control.proxyDoorbells(p); }
+ULONG WINAPI NvComProxyDoorbellsWaiting(IUnknown* p) { return NvComHooksSlot.control.proxyDoorbellsWaiting(p); }
 void WINAPI NvComStallAfterDoorbells(BOOL stall) {
   g_stallAfterDoorbells.store(stall != FALSE, std::memory_order_relaxed);
 }

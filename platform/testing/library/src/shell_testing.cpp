@@ -13,7 +13,7 @@ namespace nv::test {
 
 namespace {
 
-const NvShellControl& C() { return NvShellInternalControl(); }
+const NvShellControl& C() { return NvShellHooksSlot.control; }
 
 constexpr size_t kMaxLaunches = 256;
 

@@ -121,7 +121,7 @@ BOOL WINAPI NvUserSetSystemMetric(int nIndex, int value) {
 }
 
 BOOL WINAPI NvUserSetMonitors(int count, const RECT* monitors, const RECT* work) {
-  return NvUserInternalControl().setMonitors(count, monitors, work);
+  return NvUserHooksSlot.control.setMonitors(count, monitors, work);
 }
 
 void WINAPI NvUserResetSystemParameters() {
@@ -129,13 +129,13 @@ void WINAPI NvUserResetSystemParameters() {
     std::lock_guard<std::mutex> lock(g_metricsMutex);
     Metrics().clear();
   }
-  NvUserInternalControl().resetSystemParameters();
+  NvUserHooksSlot.control.resetSystemParameters();
 }
 
 BOOL WINAPI NvUserGetWindowSurface(HWND hwnd, HBITMAP* bitmap, POINT* clientOrigin, POINT* windowOrigin) {
-  return NvUserInternalControl().getWindowSurface(hwnd, bitmap, clientOrigin, windowOrigin);
+  return NvUserHooksSlot.control.getWindowSurface(hwnd, bitmap, clientOrigin, windowOrigin);
 }
 
 }  // extern "C"
 
-bool nv::display::Select(const char* name) { return NvUserInternalControl().selectDisplay(name); }
+bool nv::display::Select(const char* name) { return NvUserHooksSlot.control.selectDisplay(name); }

@@ -37,7 +37,15 @@ class Preprocessor {
     Location at;
   };
   void ProcessFile(const std::string& path, Location from, int depth);
+  // One directive line (the text after its '#') of the file at `path`,
+  // included `depth` deep. Its steps:
   void Directive(const std::string& text, Location at, const std::string& path, int depth);
+  // - #if, #ifdef, #ifndef, #elif, #else and #endif (false for the others);
+  bool Conditional(const std::string& name, const std::string& rest, Location at);
+  // - #define;
+  void DefineMacro(const std::string& rest, Location at);
+  // - #include.
+  void Include(const std::string& rest, Location at, const std::string& path, int depth);
   bool Active() const { return conds_.empty() || conds_.back().active; }
   bool Evaluate(const std::string& text, Location at);
   std::vector<Token> Expand(const std::vector<Token>& in, std::vector<std::string>& active);

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include <win/assert.h>
 #include <win/utf.h>
 
 #include "common.h"
@@ -76,6 +77,143 @@ size_t Escape(const std::string& s, size_t i, bool wide, std::u16string& out) {
   return i + 1;
 }
 
+// Each step below reads one token that starts at line[i] into t (whose
+// place is set) and returns the index after it.
+
+// A string: "text" or L"text", "" a quote inside it, escapes after a backslash.
+size_t LexString(const std::string& line, size_t i, bool wide, Token& t) {
+  const size_t n = line.size();
+  NV_ASSERT(i < n && (line[i] == '"' || (wide && line[i] == 'L')), "a string starts here");
+  t.kind = Tok::String;
+  t.wide = wide;
+  i += wide ? 2 : 1;
+  std::string run;  // plain UTF-8 bytes between escapes
+  bool closed = false;
+  while (i < n) {
+    char d = line[i];
+    if (d == '"') {
+      if (i + 1 < n && line[i + 1] == '"') {  // "" is a quote inside the text
+        run += '"';
+        i += 2;
+        continue;
+      }
+      closed = true;
+      ++i;
+      break;
+    }
+    if (d == '\\') {
+      t.str += Utf8ToUtf16(run);
+      t.narrow += run;
+      run.clear();
+      size_t before = t.str.size();
+      i = Escape(line, i, wide, t.str);
+      for (size_t k = before; k < t.str.size(); ++k) t.narrow += static_cast<char>(t.str[k] & 0xFF);
+      continue;
+    }
+    run += d;
+    ++i;
+  }
+  if (!closed) throw Error(t.at, "unterminated string");
+  t.str += Utf8ToUtf16(run);
+  t.narrow += run;
+  return i;
+}
+
+size_t LexIdent(const std::string& line, size_t i, Token& t) {
+  NV_ASSERT(i < line.size() && IsIdentStart(line[i]), "a name starts here");
+  size_t j = i;
+  while (j < line.size() && IsIdentChar(line[j])) ++j;
+  t.kind = Tok::Ident;
+  t.text = line.substr(i, j - i);
+  return j;
+}
+
+// A number: hexadecimal after 0x, octal after a 0, else decimal, with any
+// L and U suffixes; at most 32 bits.
+size_t LexNumber(const std::string& line, size_t i, Token& t) {
+  const size_t n = line.size();
+  NV_ASSERT(i < n && std::isdigit(static_cast<unsigned char>(line[i])), "a number starts here");
+  const char c = line[i];
+  size_t j = i;
+  uint64_t v = 0;
+  bool overflow = false;
+  if (c == '0' && j + 1 < n && (line[j + 1] == 'x' || line[j + 1] == 'X')) {
+    j += 2;
+    size_t start = j;
+    while (j < n && HexValue(line[j]) >= 0) {
+      v = v * 16 + static_cast<uint64_t>(HexValue(line[j++]));
+      overflow = overflow || v > 0xFFFFFFFFull;
+    }
+    if (j == start) throw Error(t.at, "bad number '" + line.substr(i, j - i) + "'");
+  } else if (c == '0') {
+    while (j < n && line[j] >= '0' && line[j] <= '9') {
+      if (line[j] > '7') throw Error(t.at, "bad octal number");
+      v = v * 8 + static_cast<uint64_t>(line[j++] - '0');
+      overflow = overflow || v > 0xFFFFFFFFull;
+    }
+  } else {
+    while (j < n && std::isdigit(static_cast<unsigned char>(line[j]))) {
+      v = v * 10 + static_cast<uint64_t>(line[j++] - '0');
+      overflow = overflow || v > 0xFFFFFFFFull;
+    }
+  }
+  while (j < n && (line[j] == 'L' || line[j] == 'l' || line[j] == 'U' || line[j] == 'u')) {
+    if (line[j] == 'L' || line[j] == 'l') t.isLong = true;
+    ++j;
+  }
+  if (j < n && IsIdentChar(line[j])) throw Error(t.at, "bad number '" + line.substr(i, j + 1 - i) + "'");
+  if (overflow) throw Error(t.at, "number out of range '" + line.substr(i, j - i) + "'");
+  t.kind = Tok::Number;
+  t.value = static_cast<uint32_t>(v);
+  t.text = line.substr(i, j - i);
+  return j;
+}
+
+// A character constant ('x' or an escape), a number of its UTF-16 unit.
+size_t LexCharacter(const std::string& line, size_t i, Token& t) {
+  const size_t n = line.size();
+  NV_ASSERT(i < n && line[i] == '\'', "a character constant starts here");
+  std::u16string ch;
+  size_t j = i + 1;
+  if (j < n && line[j] == '\\') {
+    j = Escape(line, j, true, ch);
+  } else {
+    size_t k = j;
+    while (k < n && line[k] != '\'') ++k;
+    ch = Utf8ToUtf16(line.substr(j, k - j));
+    j = k;
+  }
+  if (j >= n || line[j] != '\'' || ch.size() != 1) throw Error(t.at, "bad character constant");
+  t.kind = Tok::Number;
+  t.value = ch[0];
+  t.text = line.substr(i, j + 1 - i);
+  return j + 1;
+}
+
+// A punctuator of one or two characters; a control or non-ASCII byte
+// outside a string is an error.
+size_t LexPunct(const std::string& line, size_t i, Token& t) {
+  const size_t n = line.size();
+  NV_ASSERT(i < n, "a character is left");
+  const char c = line[i];
+  if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
+    char hex[8];
+    snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(c));
+    throw Error(t.at, std::string("stray character ") + hex + " outside a string");
+  }
+  static const char* const kTwo[] = {"==", "!=", "<=", ">=", "&&", "||", "<<", ">>", "##"};
+  t.kind = Tok::Punct;
+  size_t length = 1;
+  for (const char* two : kTwo) {
+    if (i + 1 < n && line[i] == two[0] && line[i + 1] == two[1]) {
+      length = 2;
+      break;
+    }
+  }
+  t.text = line.substr(i, length);
+  return i + length;
+}
+
 }  // namespace
 
 void Lex(const std::string& line, Location at, std::vector<Token>& out) {
@@ -89,123 +227,11 @@ void Lex(const std::string& line, Location at, std::vector<Token>& out) {
     Token t;
     t.at = at;
     bool wide = c == 'L' && i + 1 < n && line[i + 1] == '"';
-    if (c == '"' || wide) {
-      t.kind = Tok::String;
-      t.wide = wide;
-      i += wide ? 2 : 1;
-      std::string run;  // plain UTF-8 bytes between escapes
-      bool closed = false;
-      while (i < n) {
-        char d = line[i];
-        if (d == '"') {
-          if (i + 1 < n && line[i + 1] == '"') {  // "" is a quote inside the text
-            run += '"';
-            i += 2;
-            continue;
-          }
-          closed = true;
-          ++i;
-          break;
-        }
-        if (d == '\\') {
-          t.str += Utf8ToUtf16(run);
-          t.narrow += run;
-          run.clear();
-          size_t before = t.str.size();
-          i = Escape(line, i, wide, t.str);
-          for (size_t k = before; k < t.str.size(); ++k) t.narrow += static_cast<char>(t.str[k] & 0xFF);
-          continue;
-        }
-        run += d;
-        ++i;
-      }
-      if (!closed) throw Error(at, "unterminated string");
-      t.str += Utf8ToUtf16(run);
-      t.narrow += run;
-      out.push_back(std::move(t));
-      continue;
-    }
-    if (IsIdentStart(c)) {
-      size_t j = i;
-      while (j < n && IsIdentChar(line[j])) ++j;
-      t.kind = Tok::Ident;
-      t.text = line.substr(i, j - i);
-      i = j;
-      out.push_back(std::move(t));
-      continue;
-    }
-    if (std::isdigit(static_cast<unsigned char>(c))) {
-      size_t j = i;
-      uint64_t v = 0;
-      bool overflow = false;
-      if (c == '0' && j + 1 < n && (line[j + 1] == 'x' || line[j + 1] == 'X')) {
-        j += 2;
-        size_t start = j;
-        while (j < n && HexValue(line[j]) >= 0) {
-          v = v * 16 + static_cast<uint64_t>(HexValue(line[j++]));
-          overflow = overflow || v > 0xFFFFFFFFull;
-        }
-        if (j == start) throw Error(at, "bad number '" + line.substr(i, j - i) + "'");
-      } else if (c == '0') {
-        while (j < n && line[j] >= '0' && line[j] <= '9') {
-          if (line[j] > '7') throw Error(at, "bad octal number");
-          v = v * 8 + static_cast<uint64_t>(line[j++] - '0');
-          overflow = overflow || v > 0xFFFFFFFFull;
-        }
-      } else {
-        while (j < n && std::isdigit(static_cast<unsigned char>(line[j]))) {
-          v = v * 10 + static_cast<uint64_t>(line[j++] - '0');
-          overflow = overflow || v > 0xFFFFFFFFull;
-        }
-      }
-      while (j < n && (line[j] == 'L' || line[j] == 'l' || line[j] == 'U' || line[j] == 'u')) {
-        if (line[j] == 'L' || line[j] == 'l') t.isLong = true;
-        ++j;
-      }
-      if (j < n && IsIdentChar(line[j])) throw Error(at, "bad number '" + line.substr(i, j + 1 - i) + "'");
-      if (overflow) throw Error(at, "number out of range '" + line.substr(i, j - i) + "'");
-      t.kind = Tok::Number;
-      t.value = static_cast<uint32_t>(v);
-      t.text = line.substr(i, j - i);
-      i = j;
-      out.push_back(std::move(t));
-      continue;
-    }
-    if (c == '\'') {
-      std::u16string ch;
-      size_t j = i + 1;
-      if (j < n && line[j] == '\\') {
-        j = Escape(line, j, true, ch);
-      } else {
-        size_t k = j;
-        while (k < n && line[k] != '\'') ++k;
-        ch = Utf8ToUtf16(line.substr(j, k - j));
-        j = k;
-      }
-      if (j >= n || line[j] != '\'' || ch.size() != 1) throw Error(at, "bad character constant");
-      t.kind = Tok::Number;
-      t.value = ch[0];
-      t.text = line.substr(i, j + 1 - i);
-      i = j + 1;
-      out.push_back(std::move(t));
-      continue;
-    }
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
-      char hex[8];
-      snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(c));
-      throw Error(at, std::string("stray character ") + hex + " outside a string");
-    }
-    static const char* const kTwo[] = {"==", "!=", "<=", ">=", "&&", "||", "<<", ">>", "##"};
-    t.kind = Tok::Punct;
-    size_t length = 1;
-    for (const char* two : kTwo) {
-      if (i + 1 < n && line[i] == two[0] && line[i + 1] == two[1]) {
-        length = 2;
-        break;
-      }
-    }
-    t.text = line.substr(i, length);
-    i += length;
+    if (c == '"' || wide) i = LexString(line, i, wide, t);
+    else if (IsIdentStart(c)) i = LexIdent(line, i, t);
+    else if (std::isdigit(static_cast<unsigned char>(c))) i = LexNumber(line, i, t);
+    else if (c == '\'') i = LexCharacter(line, i, t);
+    else i = LexPunct(line, i, t);
     out.push_back(std::move(t));
   }
 }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <win/assert.h>
+
 #include "compiler.h"
 
 namespace nv::rc {
@@ -331,23 +333,23 @@ void Preprocessor::ProcessFile(const std::string& path, Location from, int depth
   if (conds_.size() > conds) throw Error(conds_.back().at, "#if without #endif");
 }
 
-void Preprocessor::Directive(const std::string& text, Location at, const std::string& path, int depth) {
-  size_t e = 0;
-  while (e < text.size() && (std::isalnum(static_cast<unsigned char>(text[e])) || text[e] == '_')) ++e;
-  std::string name = text.substr(0, e);
-  std::string rest = Trim(text.substr(e));
+namespace {
 
-  auto macroName = [&](const std::string& s) {
-    std::string n;
-    for (char c : s) {
-      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) break;
-      n += c;
-    }
-    if (n.empty() || std::isdigit(static_cast<unsigned char>(n[0]))) throw Error(at, "#" + name + " needs a macro name");
-    return n;
-  };
+// The macro name at the start of s, which the directive `directive` needs.
+std::string MacroName(const std::string& s, const std::string& directive, Location at) {
+  std::string n;
+  for (char c : s) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) break;
+    n += c;
+  }
+  if (n.empty() || std::isdigit(static_cast<unsigned char>(n[0])))
+    throw Error(at, "#" + directive + " needs a macro name");
+  return n;
+}
 
-  // Conditionals are followed even inside skipped groups.
+}  // namespace
+
+bool Preprocessor::Conditional(const std::string& name, const std::string& rest, Location at) {
   if (name == "if" || name == "ifdef" || name == "ifndef") {
     bool parent = Active();
     bool v = false;
@@ -355,10 +357,10 @@ void Preprocessor::Directive(const std::string& text, Location at, const std::st
       if (name == "if")
         v = Evaluate(rest, at);
       else
-        v = (macros_.count(macroName(rest)) != 0) == (name == "ifdef");
+        v = (macros_.count(MacroName(rest, name, at)) != 0) == (name == "ifdef");
     }
     conds_.push_back({parent, parent && v, parent && v, false, at});
-    return;
+    return true;
   }
   if (name == "elif") {
     if (conds_.empty()) throw Error(at, "#elif without #if");
@@ -370,7 +372,7 @@ void Preprocessor::Directive(const std::string& text, Location at, const std::st
       c.active = Evaluate(rest, at);
       c.taken = c.active;
     }
-    return;
+    return true;
   }
   if (name == "else") {
     if (conds_.empty()) throw Error(at, "#else without #if");
@@ -379,74 +381,94 @@ void Preprocessor::Directive(const std::string& text, Location at, const std::st
     c.sawElse = true;
     c.active = c.parentActive && !c.taken;
     c.taken = true;
-    return;
+    return true;
   }
   if (name == "endif") {
     if (conds_.empty()) throw Error(at, "#endif without #if");
     conds_.pop_back();
-    return;
+    return true;
   }
+  return false;
+}
+
+void Preprocessor::DefineMacro(const std::string& rest, Location at) {
+  std::string n = MacroName(rest, "define", at);
+  Macro m;
+  size_t p = n.size();
+  if (p < rest.size() && rest[p] == '(') {
+    m.function = true;
+    size_t close = rest.find(')', p);
+    if (close == std::string::npos) throw Error(at, "#define " + n + ": missing ')'");
+    std::string params = rest.substr(p + 1, close - p - 1);
+    std::stringstream ps(params);
+    std::string one;
+    while (std::getline(ps, one, ',')) {
+      one = Trim(one);
+      if (!one.empty()) m.params.push_back(one);
+    }
+    p = close + 1;
+  }
+  NV_ASSERT(p <= rest.size(), "the body starts within the line");
+  try {
+    Lex(rest.substr(p), at, m.body);
+  } catch (const Error& err) {
+    m.body.clear();
+    m.broken = err.what();
+  }
+  macros_[n] = std::move(m);
+}
+
+void Preprocessor::Include(const std::string& rest, Location at, const std::string& path, int depth) {
+  if (depth >= 32) throw Error(at, "#include nested too deeply");
+  std::string file;
+  bool angle = false;
+  if (!rest.empty() && rest[0] == '"') {
+    size_t close = rest.find('"', 1);
+    if (close == std::string::npos) throw Error(at, "#include: missing '\"'");
+    file = rest.substr(1, close - 1);
+  } else if (!rest.empty() && rest[0] == '<') {
+    size_t close = rest.find('>', 1);
+    if (close == std::string::npos) throw Error(at, "#include: missing '>'");
+    file = rest.substr(1, close - 1);
+    angle = true;
+  } else {
+    throw Error(at, "#include expects \"file\" or <file>");
+  }
+  std::string found;
+  if (file[0] == '/') {
+    found = IsFile(file) ? file : "";
+  } else {
+    std::string beside = DirOf(path) + "/" + file;
+    if (!angle && IsFile(beside)) found = beside;
+    for (size_t i = 0; found.empty() && i < includeDirs_.size(); ++i)
+      if (IsFile(includeDirs_[i] + "/" + file)) found = includeDirs_[i] + "/" + file;
+    if (found.empty() && IsFile(beside)) found = beside;
+  }
+  if (found.empty()) throw Error(at, "cannot find include file '" + file + "'");
+  if (std::find(once_.begin(), once_.end(), Canonical(found)) != once_.end()) return;
+  ProcessFile(found, at, depth + 1);
+}
+
+void Preprocessor::Directive(const std::string& text, Location at, const std::string& path, int depth) {
+  size_t e = 0;
+  while (e < text.size() && (std::isalnum(static_cast<unsigned char>(text[e])) || text[e] == '_')) ++e;
+  std::string name = text.substr(0, e);
+  std::string rest = Trim(text.substr(e));
+
+  // Conditionals are followed even inside skipped groups.
+  if (Conditional(name, rest, at)) return;
   if (!Active()) return;
 
   if (name == "define") {
-    std::string n = macroName(rest);
-    Macro m;
-    size_t p = n.size();
-    if (p < rest.size() && rest[p] == '(') {
-      m.function = true;
-      size_t close = rest.find(')', p);
-      if (close == std::string::npos) throw Error(at, "#define " + n + ": missing ')'");
-      std::string params = rest.substr(p + 1, close - p - 1);
-      std::stringstream ps(params);
-      std::string one;
-      while (std::getline(ps, one, ',')) {
-        one = Trim(one);
-        if (!one.empty()) m.params.push_back(one);
-      }
-      p = close + 1;
-    }
-    try {
-      Lex(rest.substr(p), at, m.body);
-    } catch (const Error& err) {
-      m.body.clear();
-      m.broken = err.what();
-    }
-    macros_[n] = std::move(m);
+    DefineMacro(rest, at);
     return;
   }
   if (name == "undef") {
-    macros_.erase(macroName(rest));
+    macros_.erase(MacroName(rest, name, at));
     return;
   }
   if (name == "include") {
-    if (depth >= 32) throw Error(at, "#include nested too deeply");
-    std::string file;
-    bool angle = false;
-    if (!rest.empty() && rest[0] == '"') {
-      size_t close = rest.find('"', 1);
-      if (close == std::string::npos) throw Error(at, "#include: missing '\"'");
-      file = rest.substr(1, close - 1);
-    } else if (!rest.empty() && rest[0] == '<') {
-      size_t close = rest.find('>', 1);
-      if (close == std::string::npos) throw Error(at, "#include: missing '>'");
-      file = rest.substr(1, close - 1);
-      angle = true;
-    } else {
-      throw Error(at, "#include expects \"file\" or <file>");
-    }
-    std::string found;
-    if (file[0] == '/') {
-      found = IsFile(file) ? file : "";
-    } else {
-      std::string beside = DirOf(path) + "/" + file;
-      if (!angle && IsFile(beside)) found = beside;
-      for (size_t i = 0; found.empty() && i < includeDirs_.size(); ++i)
-        if (IsFile(includeDirs_[i] + "/" + file)) found = includeDirs_[i] + "/" + file;
-      if (found.empty() && IsFile(beside)) found = beside;
-    }
-    if (found.empty()) throw Error(at, "cannot find include file '" + file + "'");
-    if (std::find(once_.begin(), once_.end(), Canonical(found)) != once_.end()) return;
-    ProcessFile(found, at, depth + 1);
+    Include(rest, at, path, depth);
     return;
   }
   if (name == "pragma") {

@@ -3,6 +3,9 @@
 
 #include <win/comm.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 using dravel_test::PortTest;
@@ -145,6 +148,61 @@ TEST_F(PortTest, AStreamLongerThanOneBurstArrivesWholeAndTheReaderStillStops) {
   EXPECT_EQ(port.StopReader(), 0u);
   EXPECT_FALSE(port.IsReaderRunning());
   port.Close();
+}
+
+// A port's writes are queued: the thread that queues one goes on at once,
+// they go out one at a time in their order, and each hears of its end on
+// that thread. Closing the port ends the write under way with what went out
+// and the queued ones with nothing.
+TEST_F(PortTest, QueuedWritesGoOutInTurnAndEachHearsOfItsEnd) {
+  nv::TestPty pty(5);
+  ASSERT_TRUE(pty.Ok());
+  fcntl(pty.Master(), F_SETFL, fcntl(pty.Master(), F_GETFL) | O_NONBLOCK);
+  auto readAll = [&](std::string* got) {
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(pty.Master(), buf, sizeof buf)) > 0) got->append(buf, static_cast<size_t>(n));
+  };
+  CSerialPort port;
+  ASSERT_TRUE(port.Open(5));
+  std::vector<std::pair<char, DWORD>> ends;
+  auto queue = [&](const std::string& bytes, char name) {
+    port.QueueWrite(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()),
+                    [&ends, name](DWORD written) { ends.emplace_back(name, written); });
+  };
+  // More than the line holds while its device reads nothing.
+  const std::string big(256 * 1024, 'a');
+  queue(big, 'a');
+  queue("tail", 'b');
+  EXPECT_TRUE(ends.empty());
+  EXPECT_EQ(port.QueuedWrites(), 2u);
+
+  std::string got;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        readAll(&got);
+        return ends.size() == 2;
+      },
+      60000));
+  readAll(&got);
+  EXPECT_EQ(ends, (std::vector<std::pair<char, DWORD>>{{'a', static_cast<DWORD>(big.size())}, {'b', 4}}));
+  EXPECT_TRUE(got == big + "tail") << got.size() << " bytes";
+  EXPECT_EQ(port.QueuedWrites(), 0u);
+
+  // The device reads nothing now: the close cuts the writes short.
+  ends.clear();
+  queue(big, 'c');
+  queue("lost", 'd');
+  EXPECT_TRUE(ends.empty());
+  port.Close();
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[0].first, 'c');
+  EXPECT_LT(ends[0].second, big.size());
+  EXPECT_EQ(ends[1], std::make_pair('d', DWORD{0}));
+  EXPECT_EQ(port.QueuedWrites(), 0u);
+  // A write to the closed port ends at once with nothing.
+  queue("x", 'e');
+  EXPECT_EQ(ends.back(), std::make_pair('e', DWORD{0}));
 }
 
 TEST_F(PortTest, TwoClientsReceiveTheSameStream) {

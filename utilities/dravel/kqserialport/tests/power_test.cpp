@@ -132,6 +132,34 @@ TEST_F(PowerTest, WakeWaitWriteThenSleepAfterTheTimeout) {
   EXPECT_EQ(DtrChanges().back(), static_cast<DWORD>(CLRDTR));
 }
 
+// A write held back (here by flow control) keeps the device awake: the sleep
+// timer that fires meanwhile starts again, and the device may sleep one sleep
+// timeout after the write is out.
+TEST_F(PowerTest, TheDeviceIsNotLetSleepWhileAWriteIsHeldBack) {
+  ASSERT_TRUE(port->SetFlowControl(0x02));
+  ASSERT_TRUE(line3->SetModemStatus(0));  // awake, and CTS holds the output back
+  port->SetSleepTimeout(1000);
+  line3->ClearChanges();
+  bool ended = false;
+  DWORD written = 0;
+  port->QueueWrite(reinterpret_cast<const BYTE*>("held"), 4, [&](DWORD n) {
+    written = n;
+    ended = true;
+  });
+  EXPECT_FALSE(ended);
+  NvClockAdvance(1000);
+  PumpUntil([] { return false; }, 50);
+  EXPECT_TRUE(DtrChanges().empty());
+
+  ASSERT_TRUE(line3->SetModemStatus(MS_CTS_ON));
+  ASSERT_TRUE(PumpUntil([&] { return ended; }));
+  EXPECT_EQ(written, 4u);
+  EXPECT_EQ(line3->TakeOutput(), "held");
+  NvClockAdvance(1000);
+  ASSERT_TRUE(PumpUntil([&] { return !DtrChanges().empty(); }));
+  EXPECT_EQ(DtrChanges(), (std::vector<DWORD>{SETDTR}));
+}
+
 TEST_F(PowerTest, AWriteToADeviceThatNeverWakesSendsNothing) {
   port->SetSleepTimeout(0);
   SetDsr(true);

@@ -436,6 +436,66 @@ TEST(ServerTest, ADeviceThatTakesNothingHoldsUpNoOtherPort) {
   SetResetTimeout(0);
 }
 
+// Waits until the device side of a port has bytes to read (a write to the
+// port has begun), without taking them.
+bool PortHasBytes(int port, int timeoutMs = 20000) {
+  pollfd pfd{Master(port), POLLIN, 0};
+  return poll(&pfd, 1, timeoutMs) == 1 && (pfd.revents & POLLIN);
+}
+
+// A write that has to wait for its device (one that reads slowly) is answered
+// as soon as the device has taken its bytes, also while a write to a device
+// that takes nothing, begun after it, still waits out its time-out. A second
+// client's write to the first port goes out whole behind the first write.
+// The client of the stuck device may die with its write under way.
+TEST(ServerTest, AWriteThatWaitsIsAnsweredOnceItsBytesAreTakenWhateverWaitsElsewhere) {
+  SetResetTimeout(0);
+  DrainPort(3);
+  DrainPort(4);
+  Client b, d;
+  auto c = std::make_unique<Client>();
+  ASSERT_EQ(b.Do(Chain(3)), "OK connect 00000000");
+  ASSERT_EQ(d.Do(Chain(3)), "OK connect 00000000");
+  ASSERT_EQ(c->Do(Chain(4)), "OK connect 00000000");
+  auto answered = [](Client& x) { return !x.Events("OK write").empty(); };
+  // More than the line and the pseudo-terminal hold: B's write waits until
+  // COM3's device reads, which it does not do yet.
+  const std::string slow(128 * 1024, 'b');
+  b.Send("write " + slow);
+  ASSERT_TRUE(PortHasBytes(3));
+  d.Send("write after");
+  // COM4's device takes nothing: C's write waits out the write time-out.
+  c->Send("write " + std::string(128 * 1024, 'c'));
+  ASSERT_TRUE(PortHasBytes(4));
+  // C's write has begun; it ends 5000 ms after that, not before.
+  const auto cBegan = Clock::now();
+
+  // COM3's device reads: B's write ends, then D's.
+  EXPECT_EQ(ReadPort(3, slow.size() + 5, 60000), slow + "after");
+  ASSERT_TRUE(b.CollectUntil([&] { return answered(b); }, 60000));
+  // B heard of its write while C's still waited (a write answered only
+  // after the stuck one would come 5000 ms after C's began, or later).
+  EXPECT_LT(MsSince(cBegan), 4000) << "COM3's write was answered after COM4's";
+  EXPECT_EQ(b.Events("OK write"), (std::vector<std::string>{"OK write 00000000 131072"}));
+  ASSERT_TRUE(d.CollectUntil([&] { return answered(d); }, 60000));
+  EXPECT_EQ(d.Events("OK write"), (std::vector<std::string>{"OK write 00000000 5"}));
+
+  // C goes with its write under way; its port closes, and opens again for
+  // the next client, which the server serves as usual.
+  c->Kill();
+  c.reset();
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (!PortIsFree(4) && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(PortIsFree(4));
+  DrainPort(4);
+  Client e;
+  ASSERT_EQ(e.Do(Chain(4)), "OK connect 00000000");
+  EXPECT_EQ(e.Do("write again"), "OK write 00000000 5");
+  EXPECT_EQ(ReadPort(4, 5), "again");
+  EXPECT_EQ(b.Do("write still"), "OK write 00000000 5");
+  EXPECT_EQ(ReadPort(3, 5), "still");
+}
+
 // A client that stops answering (stopped, hung, held in a debugger) gets the
 // resets of the whole system late; every other client gets them at once,
 // idle resets of any port included, and its calls are served as usual.

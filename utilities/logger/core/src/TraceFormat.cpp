@@ -1,5 +1,6 @@
 #include "logger/TraceFormat.h"
 
+#include <win/assert.h>
 #include <win/user.h>
 
 #include <algorithm>
@@ -375,133 +376,168 @@ std::string TraceFormat::DetailList(const BYTE* args, size_t size, std::string_v
   return out;
 }
 
-std::string TraceFormat::FormatTraceText(const BYTE* args, size_t size, int widthCode) const {
-  if (args == nullptr) size = 0;
-  const bool raw = widthCode == 3;  // no argument list, the rewritten text as it stands
+namespace {
 
+// The argument list of a trace: values of 4 bytes (widthCode 0), 2 bytes
+// (1) or single bytes, little-endian, at most kMaxArguments of them.
+std::vector<DWORD> ReadArguments(const BYTE* args, size_t size, int widthCode) {
+  NV_ASSERT(args != nullptr || size == 0, "argument bytes come with their list");
+  const size_t unit = widthCode == 0 ? 4 : widthCode == 1 ? 2 : 1;
+  const size_t count = std::min((size + unit - 1) / unit, TraceFormat::kMaxArguments);
   std::vector<DWORD> values;
-  if (!raw) {
-    const size_t unit = widthCode == 0 ? 4 : widthCode == 1 ? 2 : 1;
-    const size_t count = std::min((size + unit - 1) / unit, kMaxArguments);
-    values.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-      DWORD v = 0;
-      // A value cut short by the end of the bytes reads as if padded with zeros.
-      for (size_t k = unit; k-- > 0;) {
-        size_t at = i * unit + k;
-        v = (v << 8) | (at < size ? args[at] : 0);
-      }
-      values.push_back(v);
+  values.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    DWORD v = 0;
+    // A value cut short by the end of the bytes reads as if padded with zeros.
+    for (size_t k = unit; k-- > 0;) {
+      size_t at = i * unit + k;
+      v = (v << 8) | (at < size ? args[at] : 0);
     }
+    values.push_back(v);
   }
+  return values;
+}
+
+// One pass of a trace's format text over its argument bytes.
+struct TraceText {
+  const TraceFormat& trace;
+  std::string_view f;  // the format text
+  const BYTE* args;
+  size_t size;
+  bool raw;  // no argument list: the rewritten text as it stands
+  std::vector<DWORD> values{};
   size_t next = 0;
-  size_t taken = 0;  // directives that took an argument, as the argument limit counts them
-  auto takeArg = [&]() -> DWORD {
+  size_t taken = 0;             // directives that took an argument, as the argument limit counts them
+  long long selector = -1;      // the source field's value, which picks the alternative shown
+  long long alternative = 1;    // the number of the next conditional field directive
+  std::string out{};
+
+  // The next argument; past the last one every directive reads 0.
+  DWORD TakeArg() {
     ++taken;
     return next < values.size() ? values[next++] : (++next, 0u);
-  };
+  }
+};
 
-  const long long selector = sourceField >= 0 ? static_cast<long long>(FieldNumber(sourceField, args, size)) : -1;
-  long long alternative = 1;
+// A field directive: "%D" the detail list, or "%F", "%L" or "%V" and a
+// field number of one or two digits (without one it stays as written).
+// Conditional ones ("%P...", "%p...") count the alternatives; with a
+// capital P the field shows only in the alternative the source field
+// selects. f[j] is the directive's letter; returns the index after it.
+size_t WriteFieldDirective(TraceText& t, size_t i, size_t j, bool conditional, bool upper) {
+  const std::string_view f = t.f;
+  NV_ASSERT(j < f.size(), "the directive's letter is inside the format");
+  size_t end = j + 1;
+  if (f[j] == 'D') {
+    t.out += t.trace.DetailList(t.args, t.size, ", ");
+  } else {
+    LONG n = 0;
+    size_t digits = 0;
+    while (end < f.size() && digits < 2 && IsDigit(f[end])) {
+      n = n * 10 + (f[end] - '0');
+      ++end;
+      ++digits;
+    }
+    if (digits == 0) {
+      t.out.append(f.substr(i, j + 1 - i));  // stays as written
+    } else if (!(conditional && upper && t.selector != t.alternative)) {
+      t.out += t.trace.FieldText(n, t.args, t.size, f[j]);
+    }
+  }
+  t.alternative += conditional;
+  return end;
+}
+
+// A printf-style directive takes its width and precision ("*") and its
+// value (a 64-bit one two arguments, low first) from the arguments; one the
+// formatter does not handle stays as written, as does every one in raw text.
+void WriteValueDirective(TraceText& t, size_t i, const Directive& d) {
+  NV_ASSERT(i < d.end && d.end <= t.f.size(), "a parsed directive ends inside the format");
+  if (t.raw) {
+    t.out.append(t.f.substr(i, d.end - i));
+    return;
+  }
+  int width = d.width;
+  bool leftFromStar = false;
+  if (d.widthStar) {
+    LONG w = static_cast<LONG>(t.TakeArg());
+    if (w < 0) {
+      leftFromStar = true;
+      w = w == LONG(0x80000000) ? 0x7FFFFFFF : -w;
+    }
+    width = static_cast<int>(std::min<LONG>(w, 1000000));
+  }
+  int precision = d.precisionGiven ? d.precision : -1;
+  if (d.precisionStar) {
+    LONG p = static_cast<LONG>(t.TakeArg());
+    precision = p < 0 ? -1 : static_cast<int>(std::min<LONG>(p, 1000000));
+  }
+  unsigned long long value = t.TakeArg();
+  if (d.bits == 64) value |= static_cast<unsigned long long>(t.TakeArg()) << 32;
+  if (!FormatInteger(d, width, precision, leftFromStar, value, t.out)) t.out.append(t.f.substr(i, d.end - i));
+}
+
+// The directive whose '%' is at f[i]; returns the index after what it
+// consumed.
+size_t WriteDirective(TraceText& t, size_t i) {
+  const std::string_view f = t.f;
+  size_t j = i + 1;
+  bool conditional = false, upper = false;
+  // "P" marks a conditional field directive only in front of D, F, L or V; "%p"
+  // otherwise is the address directive, which is shown as written.
+  if (j + 1 < f.size() && (f[j] == 'P' || f[j] == 'p') &&
+      std::string_view("DFLV").find(f[j + 1]) != std::string_view::npos) {
+    conditional = true;
+    upper = f[j] == 'P';
+    ++j;
+  }
+  if (j < f.size() && std::string_view("DFLV").find(f[j]) != std::string_view::npos)
+    return WriteFieldDirective(t, i, j, conditional, upper);
+
+  Directive d;
+  if (ParseDirective(f, j, d)) {
+    WriteValueDirective(t, i, d);
+    return d.end;
+  }
+  // "%1" to "%9" (one or two digits): the name of the next argument in a value table.
+  size_t k = j;
+  LONG n = 0;
+  while (k < f.size() && k - j < 2 && IsDigit(f[k])) n = n * 10 + (f[k++] - '0');
+  if (k > j && (k >= f.size() || !IsDigit(f[k])) && n >= 1 && n <= 9) {
+    if (t.raw || t.taken >= TraceFormat::kMaxArguments) {
+      t.out.append(f.substr(i, k - i));
+    } else {
+      t.out += t.trace.TableValueName(n - 1, t.TakeArg());
+    }
+    return k;
+  }
+  // Not a directive: the percent sign is shown and the text after it follows.
+  t.out.append(f.substr(i, j - i));
+  return j;
+}
+
+}  // namespace
+
+std::string TraceFormat::FormatTraceText(const BYTE* args, size_t size, int widthCode) const {
+  if (args == nullptr) size = 0;
+  TraceText t{*this, format, args, size, widthCode == 3};
+  if (!t.raw) t.values = ReadArguments(args, size, widthCode);
+  t.selector = sourceField >= 0 ? static_cast<long long>(FieldNumber(sourceField, args, size)) : -1;
 
   const std::string_view f = format;
-  std::string out;
-  out.reserve(f.size() + 32);
+  t.out.reserve(f.size() + 32);
   size_t i = 0;
   while (i < f.size()) {
-    const char c = f[i];
-    if (c != '%') {
-      out.push_back(c);
+    if (f[i] != '%') {
+      t.out.push_back(f[i]);
       ++i;
-      continue;
-    }
-    if (i + 1 < f.size() && f[i + 1] == '%') {
-      out += raw ? "%%" : "%";
+    } else if (i + 1 < f.size() && f[i + 1] == '%') {
+      t.out += t.raw ? "%%" : "%";
       i += 2;
-      continue;
+    } else {
+      i = WriteDirective(t, i);
     }
-    size_t j = i + 1;
-    bool conditional = false, upper = false;
-    // "P" marks a conditional field directive only in front of D, F, L or V; "%p"
-    // otherwise is the address directive, which is shown as written.
-    if (j + 1 < f.size() && (f[j] == 'P' || f[j] == 'p') &&
-        std::string_view("DFLV").find(f[j + 1]) != std::string_view::npos) {
-      conditional = true;
-      upper = f[j] == 'P';
-      ++j;
-    }
-    if (j < f.size() && f[j] == 'D') {
-      out += DetailList(args, size, ", ");
-      i = j + 1;
-      alternative += conditional;
-      continue;
-    }
-    if (j < f.size() && (f[j] == 'F' || f[j] == 'L' || f[j] == 'V')) {
-      const char letter = f[j];
-      size_t k = j + 1;
-      LONG n = 0;
-      size_t digits = 0;
-      while (k < f.size() && digits < 2 && IsDigit(f[k])) {
-        n = n * 10 + (f[k] - '0');
-        ++k;
-        ++digits;
-      }
-      if (digits == 0) {
-        out.append(f.substr(i, j + 1 - i));  // stays as written
-        i = j + 1;
-      } else {
-        if (!(conditional && upper && selector != alternative)) out += FieldText(n, args, size, letter);
-        i = k;
-      }
-      alternative += conditional;
-      continue;
-    }
-    alternative += conditional;
-
-    Directive d;
-    if (ParseDirective(f, j, d)) {
-      if (raw) {
-        out.append(f.substr(i, d.end - i));
-      } else {
-        int width = d.width;
-        bool leftFromStar = false;
-        if (d.widthStar) {
-          LONG w = static_cast<LONG>(takeArg());
-          if (w < 0) {
-            leftFromStar = true;
-            w = w == LONG(0x80000000) ? 0x7FFFFFFF : -w;
-          }
-          width = static_cast<int>(std::min<LONG>(w, 1000000));
-        }
-        int precision = d.precisionGiven ? d.precision : -1;
-        if (d.precisionStar) {
-          LONG p = static_cast<LONG>(takeArg());
-          precision = p < 0 ? -1 : static_cast<int>(std::min<LONG>(p, 1000000));
-        }
-        unsigned long long value = takeArg();
-        if (d.bits == 64) value |= static_cast<unsigned long long>(takeArg()) << 32;
-        if (!FormatInteger(d, width, precision, leftFromStar, value, out)) out.append(f.substr(i, d.end - i));
-      }
-      i = d.end;
-      continue;
-    }
-    // "%1" to "%9" (one or two digits): the name of the next argument in a value table.
-    size_t k = j;
-    LONG n = 0;
-    while (k < f.size() && k - j < 2 && IsDigit(f[k])) n = n * 10 + (f[k++] - '0');
-    if (k > j && (k >= f.size() || !IsDigit(f[k])) && n >= 1 && n <= 9) {
-      if (raw || taken >= kMaxArguments) {
-        out.append(f.substr(i, k - i));
-      } else {
-        out += TableValueName(n - 1, takeArg());
-      }
-      i = k;
-      continue;
-    }
-    // Not a directive: the percent sign is shown and the text after it follows.
-    out.append(f.substr(i, j - i));
-    i = j;
   }
-  if (!raw) CutText(out, kMaxFormattedText);
-  return out;
+  if (!t.raw) CutText(t.out, kMaxFormattedText);
+  return t.out;
 }

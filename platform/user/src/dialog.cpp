@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <win/assert.h>
+
 #include "dialog_internal.h"
 #include "user_control.h"
 #include "dlgtemplate.h"
@@ -339,97 +341,85 @@ void EnsureSystemClasses() {
   RegisterMenuClass();
 }
 
-HWND CreateDialogFromTemplate(HINSTANCE inst, const void* data, size_t size, HWND parent, DLGPROC proc, LPARAM param,
-                              bool modal) {
-  DialogTemplate t;
-  if (!data || !ParseDialogTemplate(data, size, &t)) {
-    SetLastError(ERROR_INVALID_DATA);
-    return nullptr;
-  }
-  RegisterDialogClass();
-  HFONT font = nullptr;
-  if (t.style & DS_SETFONT) font = MakeDialogFont(t);
-  SIZE base = font ? BaseUnitsOf(font) : SIZE{LOWORD(GetDialogBaseUnits()), HIWORD(GetDialogBaseUnits())};
-  DWORD style = t.style;
-  DWORD ex = t.exStyle;
-  if (style & DS_MODALFRAME) ex |= WS_EX_DLGMODALFRAME;
-  if (style & DS_CONTROL) {
-    style &= ~static_cast<DWORD>(WS_CAPTION | WS_SYSMENU);
-    ex |= WS_EX_CONTROLPARENT;
-  }
+namespace {
+
+// A dialog's window as its template asks for it: styles, menu, owner and rectangle.
+struct DialogFrame {
+  DWORD style;
+  DWORD ex;
   HMENU menu = nullptr;
-  if (t.menuOrd)
-    menu = LoadMenu(inst, MAKEINTRESOURCE(t.menuOrd));
-  else if (!t.menu.empty())
-    menu = LoadMenu(inst, t.menu.c_str());
-  // The window rectangle from the client size in dialog units.
-  RECT r{0, 0, MulDivInt(t.cx, base.cx, 4), MulDivInt(t.cy, base.cy, 8)};
-  AdjustWindowRectEx(&r, style, menu != nullptr, ex);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  const bool child = (style & (WS_CHILD | WS_POPUP)) == WS_CHILD;
-  HWND owner = parent;
-  if (!child && owner) owner = DialogOwnerOf(owner);
-  int x, y;
+  bool child = false;
+  HWND owner = nullptr;
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+POINT CentredIn(const RECT& around, int w, int h) {
+  return POINT{around.left + ((around.right - around.left) - w) / 2,
+               around.top + ((around.bottom - around.top) - h) / 2};
+}
+
+// Where the dialog's window goes. `r` is its rectangle around a client area
+// at 0, 0.
+POINT PlaceDialog(const DialogTemplate& t, const DialogFrame& f, SIZE base, const RECT& r, HWND parent) {
   // A pop-up dialog without a place of its own (a template at 0, 0 or at the
   // default position) opens centred over its owner, or the work area.
-  const bool unplaced = (t.x == 0 && t.y == 0 && !(style & DS_ABSALIGN)) || t.x == static_cast<short>(0x8000);
-  if (!child && unplaced) {
-    const RECT around = CentreArea(owner);
-    const POINT p = OnWorkArea(around.left + ((around.right - around.left) - w) / 2,
-                               around.top + ((around.bottom - around.top) - h) / 2, w, h);
-    x = p.x;
-    y = p.y;
-  } else if (t.x == static_cast<short>(0x8000)) {
-    x = y = CW_USEDEFAULT;
-  } else {
-    POINT p{MulDivInt(t.x, base.cx, 4), MulDivInt(t.y, base.cy, 8)};
-    if (child) {
-      x = p.x;
-      y = p.y;
+  const bool unplaced = (t.x == 0 && t.y == 0 && !(f.style & DS_ABSALIGN)) || t.x == static_cast<short>(0x8000);
+  if (!f.child && unplaced) {
+    const POINT c = CentredIn(CentreArea(f.owner), f.w, f.h);
+    return OnWorkArea(c.x, c.y, f.w, f.h);
+  }
+  if (t.x == static_cast<short>(0x8000)) return POINT{CW_USEDEFAULT, CW_USEDEFAULT};
+  POINT p{MulDivInt(t.x, base.cx, 4), MulDivInt(t.y, base.cy, 8)};
+  if (f.child) return p;
+  if (!(f.style & DS_ABSALIGN) && parent) ClientToScreen(parent, &p);
+  POINT at{p.x + r.left, p.y + r.top};
+  if (f.style & (DS_CENTER | DS_CENTERMOUSE)) {
+    RECT around;
+    if (f.style & DS_CENTERMOUSE) {
+      POINT c;
+      GetCursorPos(&c);
+      around = RECT{c.x, c.y, c.x, c.y};
     } else {
-      if (!(style & DS_ABSALIGN) && parent) ClientToScreen(parent, &p);
-      x = p.x + r.left;
-      y = p.y + r.top;
-      if (style & (DS_CENTER | DS_CENTERMOUSE)) {
-        RECT around;
-        if (style & DS_CENTERMOUSE) {
-          POINT c;
-          GetCursorPos(&c);
-          around = RECT{c.x, c.y, c.x, c.y};
-        } else {
-          around = CentreArea(owner);
-        }
-        x = around.left + ((around.right - around.left) - w) / 2;
-        y = around.top + ((around.bottom - around.top) - h) / 2;
-      }
-      const POINT p = OnWorkArea(x, y, w, h);
-      x = p.x;
-      y = p.y;
+      around = CentreArea(f.owner);
     }
+    at = CentredIn(around, f.w, f.h);
   }
-  LPCSTR cls = t.clsOrd ? MAKEINTATOM(t.clsOrd) : !t.cls.empty() ? t.cls.c_str() : "#32770";
-  HWND hDlg = CreateWindowEx(ex, cls, t.caption.c_str(), style & ~static_cast<DWORD>(WS_VISIBLE), x, y, w, h,
-                             child ? parent : owner, menu, inst, reinterpret_cast<LPVOID>(param));
-  if (!hDlg) {
-    if (menu) DestroyMenu(menu);
-    if (font) DeleteObject(font);
-    return nullptr;
+  return OnWorkArea(at.x, at.y, f.w, f.h);
+}
+
+// The dialog's window from its template: the menu is loaded here, the
+// rectangle sized from the client size in dialog units.
+DialogFrame FrameOf(const DialogTemplate& t, HINSTANCE inst, SIZE base, HWND parent) {
+  DialogFrame f{t.style, t.exStyle};
+  if (f.style & DS_MODALFRAME) f.ex |= WS_EX_DLGMODALFRAME;
+  if (f.style & DS_CONTROL) {
+    f.style &= ~static_cast<DWORD>(WS_CAPTION | WS_SYSMENU);
+    f.ex |= WS_EX_CONTROLPARENT;
   }
-  {
-    std::lock_guard<std::mutex> l(DialogLock());
-    DialogInfo& d = Dialogs()[hDlg];
-    d.font = font;
-    d.ownedFont = font;
-    d.base = base;
-    d.modal = modal;
-    d.owner = owner;
-    d.style = t.style;
-  }
-  SetWindowLongPtr(hDlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
-  // The dialog procedure hears about the font too.
-  if (font) SendMessage(hDlg, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  if (t.menuOrd)
+    f.menu = LoadMenu(inst, MAKEINTRESOURCE(t.menuOrd));
+  else if (!t.menu.empty())
+    f.menu = LoadMenu(inst, t.menu.c_str());
+  RECT r{0, 0, MulDivInt(t.cx, base.cx, 4), MulDivInt(t.cy, base.cy, 8)};
+  AdjustWindowRectEx(&r, f.style, f.menu != nullptr, f.ex);
+  f.w = r.right - r.left;
+  f.h = r.bottom - r.top;
+  f.child = (f.style & (WS_CHILD | WS_POPUP)) == WS_CHILD;
+  f.owner = parent;
+  if (!f.child && f.owner) f.owner = DialogOwnerOf(f.owner);
+  const POINT at = PlaceDialog(t, f, base, r, parent);
+  f.x = at.x;
+  f.y = at.y;
+  return f;
+}
+
+// The controls of the template, in its order; the first that draws itself
+// as the default push button becomes the dialog's default. False when the
+// dialog is gone, or destroyed because a control could not be made (unless
+// the template lets controls fail).
+bool CreateDialogItems(HWND hDlg, const DialogTemplate& t, HFONT font, SIZE base, HINSTANCE inst) {
   for (const ItemTemplate& it : t.items) {
-    if (!IsWindow(hDlg)) return nullptr;
+    if (!IsWindow(hDlg)) return false;
     LPCSTR icls = it.clsOrd ? ClassOfOrdinal(it.clsOrd) : it.cls.c_str();
     if (!icls) icls = MAKEINTATOM(it.clsOrd);
     LPCSTR text = it.textOrd ? MAKEINTRESOURCE(it.textOrd) : it.text.c_str();
@@ -441,7 +431,7 @@ HWND CreateDialogFromTemplate(HINSTANCE inst, const void* data, size_t size, HWN
       if (t.style & DS_NOFAILCREATE) continue;
       DestroyWindow(hDlg);
       SetLastError(ERROR_INVALID_DATA);
-      return nullptr;
+      return false;
     }
     if (font) SendMessage(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (DlgCode(c, nullptr) & DLGC_DEFPUSHBUTTON) {
@@ -453,21 +443,64 @@ HWND CreateDialogFromTemplate(HINSTANCE inst, const void* data, size_t size, HWN
       });
     }
   }
-  if (!IsWindow(hDlg)) return nullptr;
+  return true;
+}
+
+// WM_INITDIALOG, and the default focus when it asks for one: the first tab
+// stop (WM_INITDIALOG may have changed the order).
+void InitDialog(HWND hDlg, LPARAM param) {
   HWND first = GetNextDlgTabItem(hDlg, nullptr, FALSE);
-  if (SendMessage(hDlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && IsWindow(hDlg)) {
-    // The default focus: the first tab stop (WM_INITDIALOG may have changed the order).
-    HWND f = GetNextDlgTabItem(hDlg, nullptr, FALSE);
-    if (f) {
-      if (IsWindowVisible(hDlg)) {
-        DialogSetFocus(hDlg, f);
-      } else {
-        // A hidden dialog takes no focus (nor activation) now; it gets it when shown.
-        if (DlgCode(f, nullptr) & DLGC_HASSETSEL) SendMessage(f, kEmSetSel, 0, -1);
-        UpdateDialogInfo(hDlg, [&](DialogInfo& d) { d.focus = f; });
-      }
-    }
+  if (!SendMessage(hDlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) || !IsWindow(hDlg)) return;
+  HWND f = GetNextDlgTabItem(hDlg, nullptr, FALSE);
+  if (!f) return;
+  if (IsWindowVisible(hDlg)) {
+    DialogSetFocus(hDlg, f);
+  } else {
+    // A hidden dialog takes no focus (nor activation) now; it gets it when shown.
+    if (DlgCode(f, nullptr) & DLGC_HASSETSEL) SendMessage(f, kEmSetSel, 0, -1);
+    UpdateDialogInfo(hDlg, [&](DialogInfo& d) { d.focus = f; });
   }
+}
+
+}  // namespace
+
+HWND CreateDialogFromTemplate(HINSTANCE inst, const void* data, size_t size, HWND parent, DLGPROC proc, LPARAM param,
+                              bool modal) {
+  DialogTemplate t;
+  if (!data || !ParseDialogTemplate(data, size, &t)) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  RegisterDialogClass();
+  HFONT font = nullptr;
+  if (t.style & DS_SETFONT) font = MakeDialogFont(t);
+  SIZE base = font ? BaseUnitsOf(font) : SIZE{LOWORD(GetDialogBaseUnits()), HIWORD(GetDialogBaseUnits())};
+  const DialogFrame f = FrameOf(t, inst, base, parent);
+  LPCSTR cls = t.clsOrd ? MAKEINTATOM(t.clsOrd) : !t.cls.empty() ? t.cls.c_str() : "#32770";
+  HWND hDlg = CreateWindowEx(f.ex, cls, t.caption.c_str(), f.style & ~static_cast<DWORD>(WS_VISIBLE), f.x, f.y, f.w,
+                             f.h, f.child ? parent : f.owner, f.menu, inst, reinterpret_cast<LPVOID>(param));
+  if (!hDlg) {
+    if (f.menu) DestroyMenu(f.menu);
+    if (font) DeleteObject(font);
+    return nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> l(DialogLock());
+    NV_ASSERT(!Dialogs().count(hDlg), "handles are never reused and a dialog is recorded only here");
+    DialogInfo& d = Dialogs()[hDlg];
+    d.font = font;
+    d.ownedFont = font;
+    d.base = base;
+    d.modal = modal;
+    d.owner = f.owner;
+    d.style = t.style;
+  }
+  SetWindowLongPtr(hDlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+  // The dialog procedure hears about the font too.
+  if (font) SendMessage(hDlg, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  if (!CreateDialogItems(hDlg, t, font, base, inst)) return nullptr;
+  if (!IsWindow(hDlg)) return nullptr;
+  InitDialog(hDlg, param);
   if (!IsWindow(hDlg)) return nullptr;
   DialogInfo d;
   GetDialogInfo(hDlg, &d);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include <win/assert.h>
 #include <win/clock.h>
 
 #include "user_internal.h"
@@ -411,402 +412,484 @@ void InputWindowDestroyedLocked(Window* w) {
 
 void ResetKeyStateLocked(ThreadQueue* q) { std::fill(std::begin(q->keyState), std::end(q->keyState), 0); }
 
+namespace {
+
+// Which input messages the retrieving call asks for, and whether it takes them.
+struct InputFilter {
+  HWND hwnd;
+  UINT first, last;
+  bool remove;
+};
+
+// The thread's keyboard and mouse owners when an event is looked at.
+struct InputOwners {
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND capture = nullptr;
+};
+
+// What became of the event looked at.
+enum class Taken {
+  kDelivered,  // it is the message retrieved
+  kPassed,     // the filter passes over it: the next event is looked at
+  kGone,       // it left the queue (or was handed on): the event now at its place is looked at
+};
+
+// The event at `index`, after the tasks that came before it. False when the
+// queue holds no more input.
+bool PeekInputEvent(ThreadQueue* q, size_t index, InputEvent* e, InputOwners* o) {
+  bool tasks;
+  {
+    Guard g(Lock());
+    if (index >= q->input.size()) return false;
+    tasks = !q->tasks.empty();
+  }
+  // What the display said before this input (a focus change, a move) is
+  // done first: keys typed right after the desktop gave this thread the
+  // focus find the window it activates.
+  if (tasks) RunTasks(q);
+  Guard g(Lock());
+  if (index >= q->input.size()) return false;
+  *e = q->input[index];
+  o->focus = q->focus;
+  o->active = q->active;
+  o->capture = q->capture;
+  return true;
+}
+
+bool MatchesFilter(const InputFilter& f, HWND hwnd, UINT msg) {
+  Guard g(Lock());
+  return MatchFilterLocked(f.hwnd, hwnd, msg, f.first, f.last);
+}
+
+void PopEvent(ThreadQueue* q, const InputEvent& e) {
+  Guard g(Lock());
+  PopEventLocked(q, e.seq);
+}
+
+// A mouse event leaves the queue; a button it pressed or released is down or
+// up all the same.
+void DropMouseEventLocked(ThreadQueue* q, const InputEvent& e) {
+  PopEventLocked(q, e.seq);
+  if (int vk = ButtonVk(e.message)) SetKey(q->keyState, vk, IsButtonDown(e.message));
+}
+
+void FillInputMessage(MSG* out, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, const InputEvent& e) {
+  out->hwnd = hwnd;
+  out->message = msg;
+  out->wParam = wp;
+  out->lParam = lp;
+  out->time = e.time;
+  out->pt = e.pt;
+}
+
+// A key goes to the focus, or to the active window as a system key.
+Taken TakeKey(ThreadQueue* q, const InputEvent& e, const InputOwners& o, const InputFilter& f, MSG* out) {
+  HWND target = o.focus ? o.focus : o.active;
+  const int vk = static_cast<int>(e.wParam);
+  const bool down = e.message == WM_KEYDOWN;
+  if (!target) {
+    // Nobody to tell, but the key did go down or up.
+    Guard g(Lock());
+    PopEventLocked(q, e.seq);
+    SetKeyWithGeneric(q->keyState, vk, down);
+    return Taken::kGone;
+  }
+  bool alt, ctrl;
+  {
+    Guard g(Lock());
+    alt = (q->keyState[VK_MENU] & 0x80) != 0;
+    ctrl = (q->keyState[VK_CONTROL] & 0x80) != 0;
+  }
+  // The Alt key's own release reports Alt as up (context bit clear),
+  // while it stays a system key.
+  bool altKey = vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU;
+  if (altKey) alt = down;
+  bool sys = (alt && !ctrl) || (altKey && !ctrl) || vk == VK_F10 || !o.focus;
+  UINT msg = e.message;
+  LPARAM lp = e.lParam;
+  if (alt) lp |= 1 << 29;
+  if (sys) msg = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+  if (!MatchesFilter(f, target, msg)) return Taken::kPassed;
+  bool called = false;
+  if (CallHooks(WH_KEYBOARD, f.remove ? HC_ACTION : HC_NOREMOVE, e.wParam, lp, &called)) {
+    PopEvent(q, e);
+    return Taken::kGone;
+  }
+  if (f.remove) {
+    {
+      Guard g(Lock());
+      PopEventLocked(q, e.seq);
+      SetKeyWithGeneric(q->keyState, vk, down);
+      q->lastTime = e.time;
+      q->lastPos = e.pt;
+    }
+    if (down) MenuKeyWentDown(vk);
+  }
+  FillInputMessage(out, target, msg, e.wParam, lp, e);
+  return Taken::kDelivered;
+}
+
+// The window under the point takes a mouse event unless it answers
+// HTTRANSPARENT; then the windows beneath it there are asked in turn (its
+// lower siblings, then its parent). Only this thread's windows are asked.
+// False when the event left this thread's queue.
+bool HitTestUnderPoint(ThreadQueue* q, const InputEvent& e, HWND* hwnd, int* hit) {
+  std::vector<HWND> seeThrough;
+  for (;;) {
+    bool disabledTop = false;
+    {
+      Guard g(Lock());
+      Window* w = WindowFromPointSkippingLocked(DesktopLocked(), e.pt, seeThrough);
+      if (seeThrough.empty() && !w) {
+        DropMouseEventLocked(q, e);
+        return false;
+      }
+      if (seeThrough.empty() && w->queue != q) {
+        // Another thread's window is under the pointer now: the event is theirs.
+        PopEventLocked(q, e.seq);
+        if (w->queue && !w->queue->exiting) AppendInputLocked(w->queue, e);
+        return false;
+      }
+      if (!w || w->queue != q) {
+        // Nothing of ours beneath: the last one looked through keeps it,
+        // as a click nowhere (never handed on, so never handed back).
+        NV_ASSERT(!seeThrough.empty(), "a window of ours answered HTTRANSPARENT before");
+        *hwnd = seeThrough.back();
+        *hit = HTNOWHERE;
+        return true;
+      }
+      *hwnd = w->handle;
+      disabledTop = (RootLocked(w)->style & WS_DISABLED) != 0;
+    }
+    if (disabledTop) {
+      *hit = HTERROR;
+      return true;
+    }
+    *hit = static_cast<int>(SendMessage(*hwnd, WM_NCHITTEST, 0, MAKELPARAM(e.pt.x, e.pt.y)));
+    if (*hit != HTTRANSPARENT) return true;
+    seeThrough.push_back(*hwnd);
+  }
+}
+
+// The window a mouse event goes to: the wheel to the keyboard's window, the
+// rest to the capture or the window under the point. False when the event
+// left this thread's queue.
+bool FindMouseTarget(ThreadQueue* q, const InputEvent& e, const InputOwners& o, HWND* hwnd, int* hit) {
+  *hit = HTCLIENT;
+  if (e.kind == InputEvent::kWheel) {
+    *hwnd = o.focus ? o.focus : o.active;
+    if (!*hwnd) PopEvent(q, e);
+    return *hwnd != nullptr;
+  }
+  if (o.capture) {
+    *hwnd = o.capture;
+    return true;
+  }
+  return HitTestUnderPoint(q, e, hwnd, hit);
+}
+
+// Double clicks: the second press of the same button on the same window, soon
+// and near. Returns the message the press becomes.
+UINT MarkDoubleClick(ThreadQueue* q, const InputEvent& e, HWND hwnd, int hit, bool remove, UINT msg) {
+  const UINT raw = e.message;
+  bool dblStyle = hit != HTCLIENT;
+  Guard g(Lock());
+  Window* w = FindLocked(hwnd);
+  if (w && (w->cls->style & CS_DBLCLKS)) dblStyle = true;
+  UINT limit = DoubleClickTimeValue();
+  int cx = Metric(SM_CXDOUBLECLK) / 2, cy = Metric(SM_CYDOUBLECLK) / 2;
+  bool dbl = dblStyle && q->dblMsg == raw && q->dblHwnd == hwnd && e.time - q->dblTime < limit &&
+             std::abs(e.pt.x - q->dblPt.x) <= cx && std::abs(e.pt.y - q->dblPt.y) <= cy;
+  if (dbl) {
+    msg += 2;
+    if (remove) q->dblMsg = 0;
+  } else if (remove) {
+    q->dblMsg = raw;
+    q->dblHwnd = hwnd;
+    q->dblTime = e.time;
+    q->dblPt = e.pt;
+  }
+  return msg;
+}
+
+// Tracking: leaving the tracked window or its client/frame part, and hover.
+void TrackMouseLocked(ThreadQueue* q, const InputEvent& e, HWND hwnd, int hit) {
+  if (!q->trackHwnd) return;
+  bool nc = (q->trackFlags & TME_NONCLIENT) != 0;
+  bool inTracked = hwnd == q->trackHwnd && (nc ? hit != HTCLIENT : hit == HTCLIENT);
+  if (!inTracked && (q->trackFlags & TME_LEAVE) && e.kind != InputEvent::kWheel) {
+    PostLocked(q, q->trackHwnd, nc ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
+    q->trackFlags = 0;
+    q->trackHwnd = nullptr;
+    q->hoverDue = 0;
+  } else if (inTracked && (q->trackFlags & TME_HOVER) && e.message == WM_MOUSEMOVE) {
+    SIZE hs = HoverSizeValue();
+    if (std::abs(e.pt.x - q->hoverPt.x) > hs.cx / 2 || std::abs(e.pt.y - q->hoverPt.y) > hs.cy / 2) {
+      q->hoverPt = e.pt;
+      q->hoverDue = Now() + q->hoverTime;
+      q->timed.store(true);
+    }
+    q->trackHit = hit;
+  }
+}
+
+// A press on a window that is not active asks it whether to activate its
+// top-level window. True when the press is eaten.
+bool ActivateOnPress(HWND hwnd, int hit, UINT raw, POINT pt) {
+  SendParentNotifyButton(hwnd, raw, pt);
+  HWND top = GetAncestor(hwnd, GA_ROOT);
+  if (hwnd == GetActiveWindow() || !top || top == GetDesktopWindow()) return false;
+  LRESULT r = SendMessage(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, raw));
+  switch (r) {
+    case MA_NOACTIVATEANDEAT: return true;
+    case MA_NOACTIVATE: return false;
+    case MA_ACTIVATEANDEAT: FocusMouseActivate(top); return true;
+    default: return !FocusMouseActivate(top);
+  }
+}
+
+Taken TakeMouse(ThreadQueue* q, const InputEvent& e, const InputOwners& o, const InputFilter& f, MSG* out) {
+  const UINT raw = e.message;
+  HWND hwnd = nullptr;
+  int hit = HTCLIENT;
+  if (!FindMouseTarget(q, e, o, &hwnd, &hit)) return Taken::kGone;
+  NV_ASSERT(hwnd, "an event that stays in the queue has a window to go to");
+  // A frame part hit makes a frame message; the wheel keeps screen coordinates.
+  UINT msg = raw;
+  WPARAM wp = e.wParam;
+  LPARAM lp;
+  if (e.kind == InputEvent::kWheel) {
+    lp = MAKELPARAM(e.pt.x, e.pt.y);
+  } else if (hit != HTCLIENT) {
+    msg = raw - WM_MOUSEFIRST + WM_NCMOUSEMOVE;
+    wp = static_cast<WPARAM>(hit);
+    lp = MAKELPARAM(e.pt.x, e.pt.y);
+  } else {
+    POINT client = e.pt;
+    ScreenToClient(hwnd, &client);
+    lp = MAKELPARAM(client.x, client.y);
+  }
+  if (IsButtonDown(raw)) msg = MarkDoubleClick(q, e, hwnd, hit, f.remove, msg);
+  if (!MatchesFilter(f, hwnd, msg)) return Taken::kPassed;
+  MOUSEHOOKSTRUCTEX mhs{};
+  mhs.base.pt = e.pt;
+  mhs.base.hwnd = hwnd;
+  mhs.base.wHitTestCode = static_cast<UINT>(hit);
+  mhs.base.dwExtraInfo = static_cast<ULONG_PTR>(e.extra);
+  mhs.mouseData = e.kind == InputEvent::kWheel ? HIWORD(e.wParam) << 16 : 0;
+  bool called = false;
+  if (CallHooks(WH_MOUSE, f.remove ? HC_ACTION : HC_NOREMOVE, msg, reinterpret_cast<LPARAM>(&mhs), &called)) {
+    PopEvent(q, e);
+    return Taken::kGone;
+  }
+  if (hit == HTERROR || hit == HTNOWHERE) {
+    SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(hit, raw));
+    Guard g(Lock());
+    DropMouseEventLocked(q, e);
+    return Taken::kGone;
+  }
+  if (f.remove) {
+    Guard g(Lock());
+    DropMouseEventLocked(q, e);
+    q->lastTime = e.time;
+    q->lastPos = e.pt;
+    q->lastExtra = e.extra;
+    TrackMouseLocked(q, e, hwnd, hit);
+  }
+  FillInputMessage(out, hwnd, msg, wp, lp, e);
+  if (!f.remove || o.capture) return Taken::kDelivered;
+  const bool eat = IsButtonDown(raw) && ActivateOnPress(hwnd, hit, raw, e.pt);
+  if (IsWindow(hwnd)) SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(hit, raw));
+  if (eat || !IsWindow(hwnd)) return Taken::kGone;
+  return Taken::kDelivered;
+}
+
+}  // namespace
+
 bool TakeInput(ThreadQueue* q, HWND filter, UINT first, UINT last, bool remove, MSG* out) {
+  NV_ASSERT(q && out, "the retrieving thread's queue and the message to fill");
+  NV_ASSERT(q->tid == GetCurrentThreadId(), "input is translated on the thread whose queue holds it");
+  const InputFilter f{filter, first, last, remove};
   size_t index = 0;
   for (;;) {
     InputEvent e;
-    HWND focus, active, capture;
-    bool tasks;
-    {
-      Guard g(Lock());
-      if (index >= q->input.size()) return false;
-      tasks = !q->tasks.empty();
-    }
-    // What the display said before this input (a focus change, a move) is
-    // done first: keys typed right after the desktop gave this thread the
-    // focus find the window it activates.
-    if (tasks) RunTasks(q);
-    {
-      Guard g(Lock());
-      if (index >= q->input.size()) return false;
-      e = q->input[index];
-      focus = q->focus;
-      active = q->active;
-      capture = q->capture;
-    }
-    if (e.kind == InputEvent::kKey) {
-      HWND target = focus ? focus : active;
-      const int vk = static_cast<int>(e.wParam);
-      const bool down = e.message == WM_KEYDOWN;
-      if (!target) {
-        // Nobody to tell, but the key did go down or up.
-        Guard g(Lock());
-        PopEventLocked(q, e.seq);
-        SetKeyWithGeneric(q->keyState, vk, down);
-        continue;
-      }
-      bool alt, ctrl;
-      {
-        Guard g(Lock());
-        alt = (q->keyState[VK_MENU] & 0x80) != 0;
-        ctrl = (q->keyState[VK_CONTROL] & 0x80) != 0;
-      }
-      // The Alt key's own release reports Alt as up (context bit clear),
-      // while it stays a system key.
-      bool altKey = vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU;
-      if (altKey) alt = down;
-      bool sys = (alt && !ctrl) || (altKey && !ctrl) || vk == VK_F10 || !focus;
-      UINT msg = e.message;
-      LPARAM lp = e.lParam;
-      if (alt) lp |= 1 << 29;
-      if (sys) msg = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
-      bool matches;
-      {
-        Guard g(Lock());
-        matches = MatchFilterLocked(filter, target, msg, first, last);
-      }
-      if (!matches) {
-        ++index;
-        continue;
-      }
-      bool called = false;
-      if (CallHooks(WH_KEYBOARD, remove ? HC_ACTION : HC_NOREMOVE, e.wParam, lp, &called)) {
-        Guard g(Lock());
-        PopEventLocked(q, e.seq);
-        continue;
-      }
-      if (remove) {
-        {
-          Guard g(Lock());
-          PopEventLocked(q, e.seq);
-          SetKeyWithGeneric(q->keyState, vk, down);
-          q->lastTime = e.time;
-          q->lastPos = e.pt;
-        }
-        if (down) MenuKeyWentDown(vk);
-      }
-      out->hwnd = target;
-      out->message = msg;
-      out->wParam = e.wParam;
-      out->lParam = lp;
-      out->time = e.time;
-      out->pt = e.pt;
-      return true;
-    }
-
-    // Mouse.
-    const UINT raw = e.message;
-    HWND hwnd = nullptr;
-    int hit = HTCLIENT;
-    if (e.kind == InputEvent::kWheel) {
-      hwnd = focus ? focus : active;
-      if (!hwnd) {
-        Guard g(Lock());
-        PopEventLocked(q, e.seq);
-        continue;
-      }
-    } else if (capture) {
-      hwnd = capture;
-    } else {
-      // The window under the point takes it unless it answers HTTRANSPARENT;
-      // then the windows beneath it there are asked in turn (its lower
-      // siblings, then its parent). Only this thread's windows are asked.
-      std::vector<HWND> seeThrough;
-      bool gone = false;
-      for (;;) {
-        bool disabledTop = false;
-        {
-          Guard g(Lock());
-          Window* w = WindowFromPointSkippingLocked(DesktopLocked(), e.pt, seeThrough);
-          if (seeThrough.empty() && !w) {
-            PopEventLocked(q, e.seq);
-            if (int vk = ButtonVk(raw)) SetKey(q->keyState, vk, IsButtonDown(raw));
-            gone = true;
-            break;
-          }
-          if (seeThrough.empty() && w->queue != q) {
-            // Another thread's window is under the pointer now: the event is theirs.
-            PopEventLocked(q, e.seq);
-            if (w->queue && !w->queue->exiting) AppendInputLocked(w->queue, e);
-            gone = true;
-            break;
-          }
-          if (!w || w->queue != q) {
-            // Nothing of ours beneath: the last one looked through keeps it,
-            // as a click nowhere (never handed on, so never handed back).
-            hwnd = seeThrough.back();
-            hit = HTNOWHERE;
-            break;
-          }
-          hwnd = w->handle;
-          disabledTop = (RootLocked(w)->style & WS_DISABLED) != 0;
-        }
-        if (disabledTop) {
-          hit = HTERROR;
-          break;
-        }
-        hit = static_cast<int>(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(e.pt.x, e.pt.y)));
-        if (hit != HTTRANSPARENT) break;
-        seeThrough.push_back(hwnd);
-      }
-      if (gone) continue;
-    }
-    UINT msg = raw;
-    WPARAM wp = e.wParam;
-    LPARAM lp;
-    POINT client = e.pt;
-    if (e.kind == InputEvent::kWheel) {
-      lp = MAKELPARAM(e.pt.x, e.pt.y);
-    } else if (hit != HTCLIENT) {
-      msg = raw - WM_MOUSEFIRST + WM_NCMOUSEMOVE;
-      wp = static_cast<WPARAM>(hit);
-      lp = MAKELPARAM(e.pt.x, e.pt.y);
-    } else {
-      ScreenToClient(hwnd, &client);
-      lp = MAKELPARAM(client.x, client.y);
-    }
-    // Double clicks: the second press of the same button on the same window, soon and near.
-    if (IsButtonDown(raw)) {
-      bool dblStyle = hit != HTCLIENT;
-      {
-        Guard g(Lock());
-        Window* w = FindLocked(hwnd);
-        if (w && (w->cls->style & CS_DBLCLKS)) dblStyle = true;
-        UINT limit = DoubleClickTimeValue();
-        int cx = Metric(SM_CXDOUBLECLK) / 2, cy = Metric(SM_CYDOUBLECLK) / 2;
-        bool dbl = dblStyle && q->dblMsg == raw && q->dblHwnd == hwnd && e.time - q->dblTime < limit &&
-                   std::abs(e.pt.x - q->dblPt.x) <= cx && std::abs(e.pt.y - q->dblPt.y) <= cy;
-        if (dbl) {
-          msg += 2;
-          if (remove) q->dblMsg = 0;
-        } else if (remove) {
-          q->dblMsg = raw;
-          q->dblHwnd = hwnd;
-          q->dblTime = e.time;
-          q->dblPt = e.pt;
-        }
-      }
-    }
-    bool matches;
-    {
-      Guard g(Lock());
-      matches = MatchFilterLocked(filter, hwnd, msg, first, last);
-    }
-    if (!matches) {
-      ++index;
-      continue;
-    }
-    MOUSEHOOKSTRUCTEX mhs{};
-    mhs.base.pt = e.pt;
-    mhs.base.hwnd = hwnd;
-    mhs.base.wHitTestCode = static_cast<UINT>(hit);
-    mhs.base.dwExtraInfo = static_cast<ULONG_PTR>(e.extra);
-    mhs.mouseData = e.kind == InputEvent::kWheel ? HIWORD(e.wParam) << 16 : 0;
-    bool called = false;
-    if (CallHooks(WH_MOUSE, remove ? HC_ACTION : HC_NOREMOVE, msg, reinterpret_cast<LPARAM>(&mhs), &called)) {
-      Guard g(Lock());
-      PopEventLocked(q, e.seq);
-      continue;
-    }
-    if (hit == HTERROR || hit == HTNOWHERE) {
-      SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(hit, raw));
-      Guard g(Lock());
-      PopEventLocked(q, e.seq);
-      if (int vk = ButtonVk(raw)) SetKey(q->keyState, vk, IsButtonDown(raw));
-      continue;
-    }
-    if (remove) {
-      Guard g(Lock());
-      PopEventLocked(q, e.seq);
-      if (int vk = ButtonVk(raw)) SetKey(q->keyState, vk, IsButtonDown(raw));
-      q->lastTime = e.time;
-      q->lastPos = e.pt;
-      q->lastExtra = e.extra;
-      // Tracking: leaving the tracked window or its client/frame part, and hover.
-      if (q->trackHwnd) {
-        bool nc = (q->trackFlags & TME_NONCLIENT) != 0;
-        bool inTracked = hwnd == q->trackHwnd && (nc ? hit != HTCLIENT : hit == HTCLIENT);
-        if (!inTracked && (q->trackFlags & TME_LEAVE) && e.kind != InputEvent::kWheel) {
-          PostLocked(q, q->trackHwnd, nc ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
-          q->trackFlags = 0;
-          q->trackHwnd = nullptr;
-          q->hoverDue = 0;
-        } else if (inTracked && (q->trackFlags & TME_HOVER) && raw == WM_MOUSEMOVE) {
-          SIZE hs = HoverSizeValue();
-          if (std::abs(e.pt.x - q->hoverPt.x) > hs.cx / 2 || std::abs(e.pt.y - q->hoverPt.y) > hs.cy / 2) {
-            q->hoverPt = e.pt;
-            q->hoverDue = Now() + q->hoverTime;
-            q->timed.store(true);
-          }
-          q->trackHit = hit;
-        }
-      }
-    }
-    out->hwnd = hwnd;
-    out->message = msg;
-    out->wParam = wp;
-    out->lParam = lp;
-    out->time = e.time;
-    out->pt = e.pt;
-    if (!remove || capture) return true;
-    bool eat = false;
-    if (IsButtonDown(raw)) {
-      SendParentNotifyButton(hwnd, raw, e.pt);
-      HWND top = GetAncestor(hwnd, GA_ROOT);
-      if (hwnd != GetActiveWindow() && top && top != GetDesktopWindow()) {
-        LRESULT r = SendMessage(hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top), MAKELPARAM(hit, raw));
-        switch (r) {
-          case MA_NOACTIVATEANDEAT: eat = true; break;
-          case MA_NOACTIVATE: break;
-          case MA_ACTIVATEANDEAT:
-            eat = true;
-            [[fallthrough]];
-          default:
-            if (!FocusMouseActivate(top)) eat = true;
-            break;
-        }
-      }
-    }
-    if (IsWindow(hwnd)) SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(hit, raw));
-    if (eat || !IsWindow(hwnd)) continue;
-    return true;
+    InputOwners o;
+    if (!PeekInputEvent(q, index, &e, &o)) return false;
+    const Taken t = e.kind == InputEvent::kKey ? TakeKey(q, e, o, f, out) : TakeMouse(q, e, o, f, out);
+    if (t == Taken::kDelivered) return true;
+    if (t == Taken::kPassed) ++index;
   }
 }
 
 void SetFocusInternal(HWND hwnd) { SetFocus(hwnd); }
 
-bool SetActiveInternal(HWND hwnd, bool mouse, bool foreground) {
-  ThreadQueue* qn;
-  ThreadQueue* fq;
-  HWND prev;
+namespace {
+
+// An activation: the window that takes it (its top-level window, or the
+// enabled popup of a disabled one), its thread's queue, the window that had
+// it there and the thread that had the foreground.
+struct Activation {
+  HWND hwnd;
+  ThreadQueue* qn = nullptr;
+  ThreadQueue* fq = nullptr;
+  HWND prev = nullptr;
+};
+
+// False when the window is gone or has no thread to take the activation.
+bool ResolveActivation(Activation& a) {
+  Guard g(Lock());
+  if (a.hwnd) {
+    Window* w = FindLocked(a.hwnd);
+    if (!w || !w->queue) return false;
+    w = RootLocked(w);
+    // Activating a disabled window activates its enabled popup instead, so
+    // a modal dialog keeps the keyboard whoever asks for its owner (the
+    // desktop handing focus back to the owner's frame, a click on it).
+    if (w->style & WS_DISABLED)
+      if (Window* p = EnabledPopupLocked(w); p && p->queue) w = p;
+    a.hwnd = w->handle;
+    a.qn = w->queue;
+  } else {
+    a.qn = CurrentQueue();
+  }
+  NV_ASSERT(a.qn, "a window that takes the activation has a thread, and so has the caller");
+  a.prev = a.qn->active;
+  a.fq = G().foreground;
+  return true;
+}
+
+void TakeForegroundLocked(ThreadQueue* q) {
+  G().foreground = q;
+  G().keyboardGiven = nullptr;
+}
+
+// The window that had the activation loses it. False when it refuses to lose
+// its active look: the activation stays where it was.
+bool DeactivatePrevious(const Activation& a) {
+  const HWND prev = a.prev;
+  if (!prev || !IsWindow(prev)) return true;
+  if (!SendMessage(prev, WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(a.hwnd)) && IsWindow(prev) && a.hwnd)
+    return false;
+  SendMessage(prev, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(prev)), reinterpret_cast<LPARAM>(a.hwnd));
+  return true;
+}
+
+// The thread's active window, its owner's last active popup and the foreground.
+void RecordActivation(const Activation& a, bool foreground) {
+  Guard g(Lock());
+  a.qn->active = a.hwnd;
+  if (a.hwnd) {
+    Window* w = FindLocked(a.hwnd);
+    if (w) {
+      Window* o = w;
+      while (o->owner) o = o->owner;
+      if (o != w) o->lastActivePopup = a.hwnd;
+    }
+  }
+  if (foreground && a.hwnd) TakeForegroundLocked(a.qn);
+}
+
+// The application switch: the old foreground thread loses its activation and
+// focus, and the top-level windows of both threads hear WM_ACTIVATEAPP.
+void SwitchApplication(const Activation& a) {
+  std::vector<HWND> oldTops, newTops;
+  HWND oldActive = nullptr, oldFocus = nullptr;
+  DWORD oldTid = 0;
   {
     Guard g(Lock());
-    if (hwnd) {
-      Window* w = FindLocked(hwnd);
-      if (!w || !w->queue) return false;
-      w = RootLocked(w);
-      // Activating a disabled window activates its enabled popup instead, so
-      // a modal dialog keeps the keyboard whoever asks for its owner (the
-      // desktop handing focus back to the owner's frame, a click on it).
-      if (w->style & WS_DISABLED)
-        if (Window* p = EnabledPopupLocked(w); p && p->queue) w = p;
-      hwnd = w->handle;
-      qn = w->queue;
-    } else {
-      qn = CurrentQueue();
+    for (Window* c : DesktopLocked()->children) {
+      if (a.fq && c->queue == a.fq) oldTops.push_back(c->handle);
+      if (c->queue == a.qn) newTops.push_back(c->handle);
     }
-    prev = qn->active;
-    fq = G().foreground;
+    if (a.fq) {
+      oldActive = a.fq->active;
+      oldFocus = a.fq->focus;
+      oldTid = a.fq->tid;
+      a.fq->active = nullptr;
+      a.fq->focus = nullptr;
+    }
   }
-  if (prev == hwnd) {
+  if (oldActive) {
+    SendMessage(oldActive, WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(a.hwnd));
+    SendMessage(oldActive, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(a.hwnd));
+  }
+  if (oldFocus) SendMessage(oldFocus, WM_KILLFOCUS, 0, 0);
+  for (HWND h : oldTops) SendMessage(h, WM_ACTIVATEAPP, FALSE, a.qn->tid);
+  for (HWND h : newTops) SendMessage(h, WM_ACTIVATEAPP, TRUE, oldTid);
+}
+
+// The new active window hears it; on its own thread it takes the focus
+// unless the focus is inside it already; its surface is raised on the display.
+void ActivateNew(const Activation& a, bool mouse) {
+  const HWND hwnd = a.hwnd;
+  SendMessage(hwnd, WM_NCACTIVATE, TRUE, reinterpret_cast<LPARAM>(a.prev));
+  SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(mouse ? WA_CLICKACTIVE : WA_ACTIVE, IsIconic(hwnd)),
+              reinterpret_cast<LPARAM>(a.prev));
+  HWND focus;
+  bool stillActive;
+  {
+    Guard g(Lock());
+    stillActive = a.qn->active == hwnd;
+    focus = a.qn->focus;
+  }
+  if (stillActive && a.qn->tid == GetCurrentThreadId()) {
+    bool inside = false;
+    if (focus) {
+      Guard g(Lock());
+      Window* f = FindLocked(focus);
+      inside = f && RootLocked(f)->handle == hwnd;
+    }
+    if (!inside) SetFocus(hwnd);
+  }
+  Guard g(Lock());
+  Window* w = FindLocked(hwnd);
+  if (w && w->surface) w->surface->Activate();
+}
+
+// The thread's windows no longer have the keyboard (another program took
+// it): each top-level window hears that its application went inactive.
+void LoseKeyboard(ThreadQueue* qn, bool foreground) {
+  HWND focus;
+  std::vector<HWND> tops;
+  {
+    Guard g(Lock());
+    focus = qn->focus;
+    qn->focus = nullptr;
+    if (G().foreground == qn && foreground) {
+      G().foreground = nullptr;
+      for (Window* c : DesktopLocked()->children)
+        if (c->queue == qn) tops.push_back(c->handle);
+    }
+  }
+  if (focus) SendMessage(focus, WM_KILLFOCUS, 0, 0);
+  for (HWND h : tops) SendMessage(h, WM_ACTIVATEAPP, FALSE, 0);
+}
+
+}  // namespace
+
+bool SetActiveInternal(HWND hwnd, bool mouse, bool foreground) {
+  Activation a{hwnd};
+  if (!ResolveActivation(a)) return false;
+  hwnd = a.hwnd;
+  if (a.prev == hwnd) {
     if (foreground && hwnd) {
       Guard g(Lock());
-      G().foreground = qn;
-      G().keyboardGiven = nullptr;
+      TakeForegroundLocked(a.qn);
     }
     return true;
   }
   bool called = false;
-  if (hwnd && qn->tid == GetCurrentThreadId() &&
+  if (hwnd && a.qn->tid == GetCurrentThreadId() &&
       CallHooks(WH_CBT, HCBT_ACTIVATE, reinterpret_cast<WPARAM>(hwnd), 0, &called))
     return false;
-  if (prev && IsWindow(prev)) {
-    if (!SendMessage(prev, WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(hwnd)) && IsWindow(prev) && hwnd) {
-      // The window refused to lose its active look: activation stays where it was.
-      return false;
-    }
-    SendMessage(prev, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(prev)), reinterpret_cast<LPARAM>(hwnd));
-  }
-  {
-    Guard g(Lock());
-    qn->active = hwnd;
-    if (hwnd) {
-      Window* w = FindLocked(hwnd);
-      if (w) {
-        Window* o = w;
-        while (o->owner) o = o->owner;
-        if (o != w) o->lastActivePopup = hwnd;
-      }
-    }
-    if (foreground && hwnd) {
-      G().foreground = qn;
-      G().keyboardGiven = nullptr;
-    }
-  }
-  if (hwnd) {
-    // Activation brings the window to the top.
-    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  }
-  if (foreground && hwnd && fq != qn) {
-    // The application switch: the old foreground thread loses its activation.
-    std::vector<HWND> oldTops, newTops;
-    HWND oldActive = nullptr, oldFocus = nullptr;
-    DWORD oldTid = 0;
-    {
-      Guard g(Lock());
-      for (Window* c : DesktopLocked()->children) {
-        if (fq && c->queue == fq) oldTops.push_back(c->handle);
-        if (c->queue == qn) newTops.push_back(c->handle);
-      }
-      if (fq) {
-        oldActive = fq->active;
-        oldFocus = fq->focus;
-        oldTid = fq->tid;
-        fq->active = nullptr;
-        fq->focus = nullptr;
-      }
-    }
-    if (oldActive) {
-      SendMessage(oldActive, WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(hwnd));
-      SendMessage(oldActive, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
-    }
-    if (oldFocus) SendMessage(oldFocus, WM_KILLFOCUS, 0, 0);
-    for (HWND h : oldTops) SendMessage(h, WM_ACTIVATEAPP, FALSE, qn->tid);
-    for (HWND h : newTops) SendMessage(h, WM_ACTIVATEAPP, TRUE, oldTid);
-  }
-  if (hwnd && IsWindow(hwnd)) {
-    SendMessage(hwnd, WM_NCACTIVATE, TRUE, reinterpret_cast<LPARAM>(prev));
-    SendMessage(hwnd, WM_ACTIVATE, MAKEWPARAM(mouse ? WA_CLICKACTIVE : WA_ACTIVE, IsIconic(hwnd)),
-                reinterpret_cast<LPARAM>(prev));
-    HWND focus;
-    bool stillActive;
-    {
-      Guard g(Lock());
-      stillActive = qn->active == hwnd;
-      focus = qn->focus;
-    }
-    if (stillActive && qn->tid == GetCurrentThreadId()) {
-      bool inside = false;
-      if (focus) {
-        Guard g(Lock());
-        Window* f = FindLocked(focus);
-        inside = f && RootLocked(f)->handle == hwnd;
-      }
-      if (!inside) SetFocus(hwnd);
-    }
-    {
-      Guard g(Lock());
-      Window* w = FindLocked(hwnd);
-      if (w && w->surface) w->surface->Activate();
-    }
-  } else if (!hwnd) {
-    HWND focus;
-    // The thread's windows no longer have the keyboard (another program took
-    // it): each top-level window hears that its application went inactive.
-    std::vector<HWND> tops;
-    {
-      Guard g(Lock());
-      focus = qn->focus;
-      qn->focus = nullptr;
-      if (G().foreground == qn && foreground) {
-        G().foreground = nullptr;
-        for (Window* c : DesktopLocked()->children)
-          if (c->queue == qn) tops.push_back(c->handle);
-      }
-    }
-    if (focus) SendMessage(focus, WM_KILLFOCUS, 0, 0);
-    for (HWND h : tops) SendMessage(h, WM_ACTIVATEAPP, FALSE, 0);
-  }
+  if (!DeactivatePrevious(a)) return false;
+  RecordActivation(a, foreground);
+  // Activation brings the window to the top.
+  if (hwnd) SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (foreground && hwnd && a.fq != a.qn) SwitchApplication(a);
+  if (hwnd && IsWindow(hwnd)) ActivateNew(a, mouse);
+  else if (!hwnd) LoseKeyboard(a.qn, foreground);
   return true;
 }
 

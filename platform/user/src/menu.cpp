@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <win/assert.h>
 #include <win/utf.h>
 
 #include "menu_internal.h"
@@ -571,88 +572,84 @@ int PopupItemFromPoint(HMENU menu, POINT pt) {
 
 namespace {
 
-void DrawItemBody(HDC hdc, HWND owner, HMENU menu, const MenuItem& it, UINT index, RECT r, bool bar, bool selectionOnly,
-                  DWORD style) {
-  MenuMetrics& mm = Metrics();
-  const bool hot = (it.state & MF_HILITE) != 0;
-  const bool grayed = (it.state & (MF_GRAYED | MF_DISABLED)) != 0;
-  if (it.type & MFT_OWNERDRAW) {
-    DRAWITEMSTRUCT dis{};
-    dis.CtlType = ODT_MENU;
-    dis.itemID = it.id;
-    dis.itemAction = selectionOnly ? ODA_SELECT : ODA_DRAWENTIRE;
-    dis.itemState = (hot ? ODS_SELECTED : 0) | ((it.state & MF_GRAYED) ? ODS_GRAYED : 0) |
-                    ((it.state & MF_DISABLED) ? ODS_DISABLED : 0) | ((it.state & MF_CHECKED) ? ODS_CHECKED : 0) |
-                    ((it.state & MF_DEFAULT) ? ODS_DEFAULT : 0);
-    dis.hwndItem = reinterpret_cast<HWND>(menu);
-    dis.hDC = hdc;
-    dis.rcItem = r;
-    dis.itemData = it.data;
-    if (owner) SendMessage(owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
-    return;
+void DrawOwnerDrawnItem(HDC hdc, HWND owner, HMENU menu, const MenuItem& it, RECT r, bool selectionOnly) {
+  DRAWITEMSTRUCT dis{};
+  dis.CtlType = ODT_MENU;
+  dis.itemID = it.id;
+  dis.itemAction = selectionOnly ? ODA_SELECT : ODA_DRAWENTIRE;
+  dis.itemState = ((it.state & MF_HILITE) ? ODS_SELECTED : 0) | ((it.state & MF_GRAYED) ? ODS_GRAYED : 0) |
+                  ((it.state & MF_DISABLED) ? ODS_DISABLED : 0) | ((it.state & MF_CHECKED) ? ODS_CHECKED : 0) |
+                  ((it.state & MF_DEFAULT) ? ODS_DEFAULT : 0);
+  dis.hwndItem = reinterpret_cast<HWND>(menu);
+  dis.hDC = hdc;
+  dis.rcItem = r;
+  dis.itemData = it.data;
+  if (owner) SendMessage(owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+}
+
+void DrawSeparator(HDC hdc, RECT r, bool bar) {
+  FillRect(hdc, &r, GetSysColorBrush(COLOR_MENU));
+  if (bar) return;
+  RECT line{r.left + 1, r.top + (r.bottom - r.top) / 2 - 1, r.right - 1, r.bottom};
+  DrawEdge(hdc, &line, EDGE_ETCHED, BF_TOP);
+}
+
+// An item that is a picture: centred on a bar, after the check column in a popup.
+void DrawBitmapItem(HDC hdc, const MenuMetrics& mm, const MenuItem& it, RECT r, bool bar, DWORD style, bool grayed) {
+  SIZE s = BitmapSize(it.bitmap);
+  uintptr_t v = reinterpret_cast<uintptr_t>(it.bitmap);
+  int x = bar ? r.left + ((r.right - r.left) - s.cx) / 2 : r.left + ((style & MNS_NOCHECK) ? 4 : mm.checkWidth);
+  int y = r.top + ((r.bottom - r.top) - s.cy) / 2;
+  if (v >= 1 && v <= 11)
+    DrawSystemBitmap(hdc, it.bitmap, RECT{x, y, x + s.cx, y + s.cy}, grayed);
+  else if (it.bitmap && it.bitmap != HBMMENU_CALLBACK)
+    DrawBitmapAt(hdc, it.bitmap, x, y, s.cx, s.cy);
+}
+
+// A menu glyph (check mark, bullet, arrow) of size x size at (x, y) in
+// `colour`. The frame control draws it in black on white: its black pixels
+// take a brush of the colour, white ones keep the background.
+void DrawMenuGlyph(HDC hdc, int x, int y, int size, UINT kind, COLORREF colour) {
+  HDC mem = CreateCompatibleDC(hdc);
+  HBITMAP bm = CreateCompatibleBitmap(hdc, size, size);
+  HGDIOBJ old = SelectObject(mem, bm);
+  RECT all{0, 0, size, size};
+  DrawFrameControl(mem, &all, DFC_MENU, kind);
+  COLORREF oldText = SetTextColor(hdc, RGB(0, 0, 0));
+  COLORREF oldBk = SetBkColor(hdc, RGB(255, 255, 255));
+  HBRUSH brush = CreateSolidBrush(colour);
+  HGDIOBJ oldBrush = SelectObject(hdc, brush);
+  BitBlt(hdc, x, y, size, size, mem, 0, 0, 0x00B8074A);
+  SelectObject(hdc, oldBrush);
+  DeleteObject(brush);
+  SetTextColor(hdc, oldText);
+  SetBkColor(hdc, oldBk);
+  SelectObject(mem, old);
+  DeleteObject(bm);
+  DeleteDC(mem);
+}
+
+// A popup item's check mark column: the item's own check bitmaps, or the
+// mark blended in with the text colour. Returns the column's width.
+int DrawCheckColumn(HDC hdc, const MenuMetrics& mm, const MenuItem& it, RECT r, DWORD style, COLORREF text) {
+  const int cw = (style & MNS_NOCHECK) ? 4 : mm.checkWidth;
+  NV_ASSERT(cw > 0, "the menu metrics are measured before an item is drawn");
+  RECT cr{r.left, r.top, r.left + cw, r.bottom};
+  HBITMAP mark = (it.state & MF_CHECKED) ? it.checked : it.unchecked;
+  if (mark) {
+    SIZE s = BitmapSize(mark);
+    DrawBitmapAt(hdc, mark, cr.left + (cw - s.cx) / 2, cr.top + ((cr.bottom - cr.top) - s.cy) / 2, s.cx, s.cy);
+  } else if ((it.state & MF_CHECKED) && !(style & MNS_NOCHECK)) {
+    int cs = Metric(SM_CXMENUCHECK);
+    DrawMenuGlyph(hdc, cr.left + (cw - cs) / 2, cr.top + ((cr.bottom - cr.top) - cs) / 2, cs,
+                  (it.type & MFT_RADIOCHECK) ? DFCS_MENUBULLET : DFCS_MENUCHECK, text);
   }
-  if (it.type & MFT_SEPARATOR) {
-    FillRect(hdc, &r, GetSysColorBrush(COLOR_MENU));
-    if (!bar) {
-      RECT line{r.left + 1, r.top + (r.bottom - r.top) / 2 - 1, r.right - 1, r.bottom};
-      DrawEdge(hdc, &line, EDGE_ETCHED, BF_TOP);
-    }
-    return;
-  }
-  FillRect(hdc, &r, GetSysColorBrush(hot ? COLOR_HIGHLIGHT : COLOR_MENU));
-  COLORREF text = GetSysColor(grayed ? COLOR_GRAYTEXT : hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
-  if (it.type & MFT_BITMAP) {
-    SIZE s = BitmapSize(it.bitmap);
-    uintptr_t v = reinterpret_cast<uintptr_t>(it.bitmap);
-    int x = bar ? r.left + ((r.right - r.left) - s.cx) / 2 : r.left + ((style & MNS_NOCHECK) ? 4 : mm.checkWidth);
-    int y = r.top + ((r.bottom - r.top) - s.cy) / 2;
-    if (v >= 1 && v <= 11)
-      DrawSystemBitmap(hdc, it.bitmap, RECT{x, y, x + s.cx, y + s.cy}, grayed);
-    else if (it.bitmap && it.bitmap != HBMMENU_CALLBACK)
-      DrawBitmapAt(hdc, it.bitmap, x, y, s.cx, s.cy);
-    return;
-  }
-  int left = r.left;
-  if (!bar) {
-    // The check mark column.
-    int cw = (style & MNS_NOCHECK) ? 4 : mm.checkWidth;
-    RECT cr{r.left, r.top, r.left + cw, r.bottom};
-    HBITMAP mark = (it.state & MF_CHECKED) ? it.checked : it.unchecked;
-    if (mark) {
-      SIZE s = BitmapSize(mark);
-      DrawBitmapAt(hdc, mark, cr.left + (cw - s.cx) / 2, cr.top + ((cr.bottom - cr.top) - s.cy) / 2, s.cx, s.cy);
-    } else if ((it.state & MF_CHECKED) && !(style & MNS_NOCHECK)) {
-      int cs = Metric(SM_CXMENUCHECK);
-      RECT mr{cr.left + (cw - cs) / 2, cr.top + ((cr.bottom - cr.top) - cs) / 2, 0, 0};
-      mr.right = mr.left + cs;
-      mr.bottom = mr.top + cs;
-      // The frame control draws the mark in black on white; blend it in with the text colour.
-      HDC mem = CreateCompatibleDC(hdc);
-      HBITMAP bm = CreateCompatibleBitmap(hdc, cs, cs);
-      HGDIOBJ old = SelectObject(mem, bm);
-      RECT all{0, 0, cs, cs};
-      DrawFrameControl(mem, &all, DFC_MENU, (it.type & MFT_RADIOCHECK) ? DFCS_MENUBULLET : DFCS_MENUCHECK);
-      COLORREF oldText = SetTextColor(hdc, RGB(0, 0, 0));
-      COLORREF oldBk = SetBkColor(hdc, RGB(255, 255, 255));
-      HBRUSH brush = CreateSolidBrush(text);
-      HGDIOBJ oldBrush = SelectObject(hdc, brush);
-      // Black pixels of the mark take the brush, white ones keep the background.
-      BitBlt(hdc, mr.left, mr.top, cs, cs, mem, 0, 0, 0x00B8074A);
-      SelectObject(hdc, oldBrush);
-      DeleteObject(brush);
-      SetTextColor(hdc, oldText);
-      SetBkColor(hdc, oldBk);
-      SelectObject(mem, old);
-      DeleteObject(bm);
-      DeleteDC(mem);
-    }
-    left += cw;
-  }
-  if (it.bitmap) {
-    SIZE s = BitmapSize(it.bitmap);
-    DrawBitmapAt(hdc, it.bitmap, left, r.top + ((r.bottom - r.top) - s.cy) / 2, s.cx, s.cy);
-    left += s.cx + 4;
-  }
+  return cw;
+}
+
+// The label, and a popup item's accelerator text at the right; a grayed
+// item's text is drawn embossed.
+void DrawItemText(HDC hdc, const MenuMetrics& mm, const MenuItem& it, RECT r, int left, bool bar, COLORREF text) {
   TextParts p = SplitText(it.text);
   HGDIOBJ oldFont = SelectObject(hdc, (it.state & MF_DEFAULT) ? mm.bold : mm.font);
   SetBkMode(hdc, TRANSPARENT);
@@ -667,33 +664,46 @@ void DrawItemBody(HDC hdc, HWND owner, HMENU menu, const MenuItem& it, UINT inde
       DrawText(hdc, p.accel.c_str(), static_cast<int>(p.accel.size()), &a,
                DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
   };
+  const bool hot = (it.state & MF_HILITE) != 0;
+  const bool grayed = (it.state & (MF_GRAYED | MF_DISABLED)) != 0;
   if (grayed && !hot) drawText(GetSysColor(COLOR_3DHILIGHT), 1);
   drawText(text, 0);
   SelectObject(hdc, oldFont);
-  if (it.sub && !bar) {
-    int as = Metric(SM_CXMENUCHECK);
-    RECT ar{r.right - mm.checkWidth + (mm.checkWidth - as) / 2, r.top + ((r.bottom - r.top) - as) / 2, 0, 0};
-    ar.right = ar.left + as;
-    ar.bottom = ar.top + as;
-    HDC mem = CreateCompatibleDC(hdc);
-    HBITMAP bm = CreateCompatibleBitmap(hdc, as, as);
-    HGDIOBJ old = SelectObject(mem, bm);
-    RECT all{0, 0, as, as};
-    DrawFrameControl(mem, &all, DFC_MENU, DFCS_MENUARROW);
-    COLORREF oldText = SetTextColor(hdc, RGB(0, 0, 0));
-    COLORREF oldBk = SetBkColor(hdc, RGB(255, 255, 255));
-    HBRUSH brush = CreateSolidBrush(text);
-    HGDIOBJ oldBrush = SelectObject(hdc, brush);
-    BitBlt(hdc, ar.left, ar.top, as, as, mem, 0, 0, 0x00B8074A);
-    SelectObject(hdc, oldBrush);
-    DeleteObject(brush);
-    SetTextColor(hdc, oldText);
-    SetBkColor(hdc, oldBk);
-    SelectObject(mem, old);
-    DeleteObject(bm);
-    DeleteDC(mem);
+}
+
+void DrawItemBody(HDC hdc, HWND owner, HMENU menu, const MenuItem& it, RECT r, bool bar, bool selectionOnly,
+                  DWORD style) {
+  MenuMetrics& mm = Metrics();
+  const bool hot = (it.state & MF_HILITE) != 0;
+  const bool grayed = (it.state & (MF_GRAYED | MF_DISABLED)) != 0;
+  if (it.type & MFT_OWNERDRAW) {
+    DrawOwnerDrawnItem(hdc, owner, menu, it, r, selectionOnly);
+    return;
   }
-  (void)index;
+  if (it.type & MFT_SEPARATOR) {
+    DrawSeparator(hdc, r, bar);
+    return;
+  }
+  FillRect(hdc, &r, GetSysColorBrush(hot ? COLOR_HIGHLIGHT : COLOR_MENU));
+  COLORREF text = GetSysColor(grayed ? COLOR_GRAYTEXT : hot ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+  if (it.type & MFT_BITMAP) {
+    DrawBitmapItem(hdc, mm, it, r, bar, style, grayed);
+    return;
+  }
+  int left = r.left;
+  if (!bar) left += DrawCheckColumn(hdc, mm, it, r, style, text);
+  if (it.bitmap) {
+    SIZE s = BitmapSize(it.bitmap);
+    DrawBitmapAt(hdc, it.bitmap, left, r.top + ((r.bottom - r.top) - s.cy) / 2, s.cx, s.cy);
+    left += s.cx + 4;
+  }
+  DrawItemText(hdc, mm, it, r, left, bar, text);
+  if (it.sub && !bar) {
+    // The submenu arrow in the column at the right.
+    int as = Metric(SM_CXMENUCHECK);
+    DrawMenuGlyph(hdc, r.right - mm.checkWidth + (mm.checkWidth - as) / 2, r.top + ((r.bottom - r.top) - as) / 2, as,
+                  DFCS_MENUARROW, text);
+  }
 }
 
 }  // namespace
@@ -716,7 +726,7 @@ void DrawMenuItem(HMENU menu, HWND owner, HDC hdc, int index, bool bar, bool sel
     GetWindowRect(owner, &w);
     OffsetRect(&r, b.left - w.left, b.top - w.top);
   }
-  DrawItemBody(hdc, owner, menu, it, static_cast<UINT>(index), r, bar, selectionOnly, style);
+  DrawItemBody(hdc, owner, menu, it, r, bar, selectionOnly, style);
 }
 
 void DrawPopup(HMENU menu, HWND owner, HDC hdc, const RECT& client) {

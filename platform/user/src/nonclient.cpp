@@ -4,6 +4,7 @@
 #include <atomic>
 #include <vector>
 
+#include <win/assert.h>
 #include <win/userhooks.h>
 
 #include "user_internal.h"
@@ -477,94 +478,167 @@ void DrawDragFrame(const RECT& r, bool thick) {
   ReleaseDC(nullptr, hdc);
 }
 
-}  // namespace
+// A move or size drag: the edges it moves, the pointer's range and the
+// rectangles it tracks, in screen coordinates.
+struct Drag {
+  HWND hwnd;
+  UINT command;  // SC_MOVE or SC_SIZE
+  int hit;       // the frame part dragged
+  bool left = false, right = false, top = false, bottom = false;
+  POINT capture{};        // where the pointer was at the last step
+  HWND parent = nullptr;  // a child window's parent
+  RECT mouseRect{};       // where the pointer may go
+  RECT sizing{};          // the rectangle the window took at the last step
+  RECT original{};
+  RECT tracked{};         // the rectangle the pointer asks for
+  bool full = true;       // the window follows the drag (else a frame is drawn)
+  bool thick = false;     // the frame is drawn as thick as a sizing border
+};
 
-void SizeMoveLoop(HWND hwnd, WPARAM wp, LPARAM lp) {
-  const UINT command = static_cast<UINT>(wp & 0xFFF0);
-  int hit = static_cast<int>(wp & 0x0F);
-  if (IsZoomed(hwnd) || !IsWindowVisible(hwnd)) return;
-  if (!hit) return;  // keyboard-driven moves need the system menu, which this platform leaves to the menus
-  if (command == SC_SIZE) hit += HTLEFT - WMSZ_LEFT;
-  else hit = HTCAPTION;
-  POINT capture{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+RECT ToParent(const Drag& d, RECT r) {
+  if (d.parent) MapWindowPoints(nullptr, d.parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+void PlaceDragged(const Drag& d, const RECT& screen) {
+  RECT r = ToParent(d, screen);
+  SetWindowPos(d.hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE | (d.command == SC_MOVE ? SWP_NOSIZE : 0));
+}
+
+// The pointer's range: the screen, or a child window's parent's client area,
+// narrowed so that the size stays within the tracking limits.
+void LimitPointer(Drag& d, const MINMAXINFO& mmi) {
+  RECT& m = d.mouseRect;
+  const RECT& s = d.sizing;
+  const POINT& c = d.capture;
+  if (d.left) {
+    m.left = std::max(m.left, s.right - mmi.ptMaxTrackSize.x + c.x - s.left);
+    m.right = std::min(m.right, s.right - mmi.ptMinTrackSize.x + c.x - s.left);
+  } else if (d.right) {
+    m.left = std::max(m.left, s.left + mmi.ptMinTrackSize.x + c.x - s.right);
+    m.right = std::min(m.right, s.left + mmi.ptMaxTrackSize.x + c.x - s.right);
+  }
+  if (d.top) {
+    m.top = std::max(m.top, s.bottom - mmi.ptMaxTrackSize.y + c.y - s.top);
+    m.bottom = std::min(m.bottom, s.bottom - mmi.ptMinTrackSize.y + c.y - s.top);
+  } else if (d.bottom) {
+    m.top = std::max(m.top, s.top + mmi.ptMinTrackSize.y + c.y - s.bottom);
+    m.bottom = std::min(m.bottom, s.top + mmi.ptMaxTrackSize.y + c.y - s.bottom);
+  }
+}
+
+// The drag a WM_SYSCOMMAND asks for. False when there is none: the window is
+// maximized or hidden, or the move was asked for from the keyboard.
+bool BeginDrag(HWND hwnd, WPARAM wp, LPARAM lp, Drag* d) {
+  d->hwnd = hwnd;
+  d->command = static_cast<UINT>(wp & 0xFFF0);
+  d->hit = static_cast<int>(wp & 0x0F);
+  if (IsZoomed(hwnd) || !IsWindowVisible(hwnd)) return false;
+  if (!d->hit) return false;  // keyboard-driven moves need the system menu, which this platform leaves to the menus
+  if (d->command == SC_SIZE) d->hit += HTLEFT - WMSZ_LEFT;
+  else d->hit = HTCAPTION;
+  d->capture = POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   MINMAXINFO mmi;
   GetMinMaxInfo(hwnd, &mmi);
-  RECT sizing;
-  GetWindowRect(hwnd, &sizing);
-  const RECT original = sizing;
-  HWND parent = nullptr;
-  RECT mouseRect{Metric(SM_XVIRTUALSCREEN), Metric(SM_YVIRTUALSCREEN),
-                 Metric(SM_XVIRTUALSCREEN) + Metric(SM_CXVIRTUALSCREEN),
-                 Metric(SM_YVIRTUALSCREEN) + Metric(SM_CYVIRTUALSCREEN)};
+  GetWindowRect(hwnd, &d->sizing);
+  d->original = d->sizing;
+  d->mouseRect = RECT{Metric(SM_XVIRTUALSCREEN), Metric(SM_YVIRTUALSCREEN),
+                      Metric(SM_XVIRTUALSCREEN) + Metric(SM_CXVIRTUALSCREEN),
+                      Metric(SM_YVIRTUALSCREEN) + Metric(SM_CYVIRTUALSCREEN)};
   DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
   if ((style & (WS_CHILD | WS_POPUP)) == WS_CHILD) {
-    parent = GetAncestor(hwnd, GA_PARENT);
-    GetClientRect(parent, &mouseRect);
-    MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&mouseRect), 2);
+    d->parent = GetAncestor(hwnd, GA_PARENT);
+    GetClientRect(d->parent, &d->mouseRect);
+    MapWindowPoints(d->parent, nullptr, reinterpret_cast<POINT*>(&d->mouseRect), 2);
   }
-  const bool left = hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT;
-  const bool right = hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT;
-  const bool top = hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT;
-  const bool bottom = hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT;
-  // The pointer's range keeps the size within the tracking limits.
-  if (left) {
-    mouseRect.left = std::max(mouseRect.left, sizing.right - mmi.ptMaxTrackSize.x + capture.x - sizing.left);
-    mouseRect.right = std::min(mouseRect.right, sizing.right - mmi.ptMinTrackSize.x + capture.x - sizing.left);
-  } else if (right) {
-    mouseRect.left = std::max(mouseRect.left, sizing.left + mmi.ptMinTrackSize.x + capture.x - sizing.right);
-    mouseRect.right = std::min(mouseRect.right, sizing.left + mmi.ptMaxTrackSize.x + capture.x - sizing.right);
-  }
-  if (top) {
-    mouseRect.top = std::max(mouseRect.top, sizing.bottom - mmi.ptMaxTrackSize.y + capture.y - sizing.top);
-    mouseRect.bottom = std::min(mouseRect.bottom, sizing.bottom - mmi.ptMinTrackSize.y + capture.y - sizing.top);
-  } else if (bottom) {
-    mouseRect.top = std::max(mouseRect.top, sizing.top + mmi.ptMinTrackSize.y + capture.y - sizing.bottom);
-    mouseRect.bottom = std::min(mouseRect.bottom, sizing.top + mmi.ptMaxTrackSize.y + capture.y - sizing.bottom);
-  }
+  const int hit = d->hit;
+  d->left = hit == HTLEFT || hit == HTTOPLEFT || hit == HTBOTTOMLEFT;
+  d->right = hit == HTRIGHT || hit == HTTOPRIGHT || hit == HTBOTTOMRIGHT;
+  d->top = hit == HTTOP || hit == HTTOPLEFT || hit == HTTOPRIGHT;
+  d->bottom = hit == HTBOTTOM || hit == HTBOTTOMLEFT || hit == HTBOTTOMRIGHT;
+  LimitPointer(*d, mmi);
   BOOL full = TRUE;
   SystemParametersInfo(SPI_GETDRAGFULLWINDOWS, 0, &full, 0);
-  const bool thick = (style & WS_THICKFRAME) != 0;
-  SendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);
-  SetCapture(hwnd);
-  {
-    Guard g(Lock());
-    ThreadQueue* q = CurrentQueue();
-    q->moveSize = hwnd;
-    q->captureKind = 1;
+  d->full = full != FALSE;
+  d->thick = (style & WS_THICKFRAME) != 0;
+  return true;
+}
+
+// One step of the drag with the pointer at `pt`. The edges follow the
+// pointer: a window that changes the size it is offered (snapping to the
+// sizes it can take) is offered the pointer's size again at the next move,
+// so that a drag in small steps reaches the next size it takes. False when
+// the window is gone. A step by an arrow key moves the pointer along.
+bool DragTo(Drag& d, POINT pt, bool byKey) {
+  NV_ASSERT(d.command == SC_MOVE || d.command == SC_SIZE, "only a move or a size starts a drag");
+  pt.x = std::max(pt.x, d.mouseRect.left);
+  pt.x = std::min(pt.x, d.mouseRect.right - 1);
+  pt.y = std::max(pt.y, d.mouseRect.top);
+  pt.y = std::min(pt.y, d.mouseRect.bottom - 1);
+  int dx = pt.x - d.capture.x, dy = pt.y - d.capture.y;
+  if (!dx && !dy) return true;
+  if (!d.full) DrawDragFrame(d.sizing, d.thick);
+  d.capture = pt;
+  if (byKey) SetCursorPos(pt.x, pt.y);
+  if (d.command == SC_MOVE) {
+    OffsetRect(&d.sizing, dx, dy);
+    d.tracked = d.sizing;
+  } else {
+    if (d.left) d.tracked.left += dx;
+    else if (d.right) d.tracked.right += dx;
+    if (d.top) d.tracked.top += dy;
+    else if (d.bottom) d.tracked.bottom += dy;
   }
-  if (!full) DrawDragFrame(sizing, thick);
-  // The edges follow the pointer: a window that changes the size it is
-  // offered (snapping to the sizes it can take) is offered the pointer's
-  // size again at the next move, so that a drag in small steps reaches the
-  // next size it takes.
-  RECT tracked = sizing;
-  bool escaped = false;
-  auto toParent = [&](RECT r) {
-    if (parent) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-  };
+  // The window may change the rectangle it is given.
+  RECT sent = ToParent(d, d.tracked);
+  if (d.command == SC_SIZE) {
+    SendMessage(d.hwnd, WM_SIZING, static_cast<WPARAM>(WMSZ_LEFT + (d.hit - HTLEFT)), reinterpret_cast<LPARAM>(&sent));
+  } else {
+    SendMessage(d.hwnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&sent));
+  }
+  if (d.parent) MapWindowPoints(d.parent, nullptr, reinterpret_cast<POINT*>(&sent), 2);
+  d.sizing = sent;
+  if (d.command == SC_SIZE) {
+    // The edges not being dragged are where the window put them: a window
+    // that changed its other side (wrapping its content to a new height)
+    // keeps that side when the next offer is a size it already has.
+    if (!d.left) d.tracked.left = d.sizing.left;
+    if (!d.right) d.tracked.right = d.sizing.right;
+    if (!d.top) d.tracked.top = d.sizing.top;
+    if (!d.bottom) d.tracked.bottom = d.sizing.bottom;
+  }
+  if (!IsWindow(d.hwnd)) return false;
+  if (d.full) PlaceDragged(d, d.sizing);
+  else DrawDragFrame(d.sizing, d.thick);
+  return true;
+}
+
+// The drag's own message loop: the pointer and the arrow keys move it, a
+// button release or Enter ends it, Escape cancels it. Other messages are
+// dispatched; losing the capture ends it. Returns whether it was cancelled.
+bool TrackDrag(Drag& d) {
   for (;;) {
     MSG msg;
     if (!GetMessage(&msg, nullptr, 0, 0)) {
       PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
+      return false;
     }
     if (CallMsgFilter(&msg, 0x0002 /* MSGF_SIZE */)) continue;
     if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP ||
-        (msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE))) {
-      escaped = msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE;
-      break;
-    }
+        (msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)))
+      return msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE;
     if (msg.message != WM_KEYDOWN && msg.message != WM_MOUSEMOVE && msg.message != WM_NCMOUSEMOVE) {
       TranslateMessage(&msg);
       DispatchMessage(&msg);
-      if (GetCapture() != hwnd || !IsWindow(hwnd)) break;
+      if (GetCapture() != d.hwnd || !IsWindow(d.hwnd)) return false;
       continue;
     }
     // An arrow key steps from where the last step left the edge (the pointer
     // is moved there after it), not from where the pointer was.
-    POINT pt = msg.message == WM_KEYDOWN ? capture : msg.pt;
-    if (msg.message == WM_KEYDOWN) {
+    const bool byKey = msg.message == WM_KEYDOWN;
+    POINT pt = byKey ? d.capture : msg.pt;
+    if (byKey) {
       switch (msg.wParam) {
         case VK_UP: pt.y -= 8; break;
         case VK_DOWN: pt.y += 8; break;
@@ -573,66 +647,42 @@ void SizeMoveLoop(HWND hwnd, WPARAM wp, LPARAM lp) {
         default: continue;
       }
     }
-    pt.x = std::max(pt.x, mouseRect.left);
-    pt.x = std::min(pt.x, mouseRect.right - 1);
-    pt.y = std::max(pt.y, mouseRect.top);
-    pt.y = std::min(pt.y, mouseRect.bottom - 1);
-    int dx = pt.x - capture.x, dy = pt.y - capture.y;
-    if (!dx && !dy) continue;
-    if (!full) DrawDragFrame(sizing, thick);
-    capture = pt;
-    if (msg.message == WM_KEYDOWN) SetCursorPos(pt.x, pt.y);
-    if (command == SC_MOVE) {
-      OffsetRect(&sizing, dx, dy);
-      tracked = sizing;
-    } else {
-      if (left) tracked.left += dx;
-      else if (right) tracked.right += dx;
-      if (top) tracked.top += dy;
-      else if (bottom) tracked.bottom += dy;
-    }
-    // The window may change the rectangle it is given.
-    RECT sent = toParent(tracked);
-    if (command == SC_SIZE) {
-      SendMessage(hwnd, WM_SIZING, static_cast<WPARAM>(WMSZ_LEFT + (hit - HTLEFT)), reinterpret_cast<LPARAM>(&sent));
-    } else {
-      SendMessage(hwnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&sent));
-    }
-    if (parent) MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&sent), 2);
-    sizing = sent;
-    if (command == SC_SIZE) {
-      // The edges not being dragged are where the window put them: a window
-      // that changed its other side (wrapping its content to a new height)
-      // keeps that side when the next offer is a size it already has.
-      if (!left) tracked.left = sizing.left;
-      if (!right) tracked.right = sizing.right;
-      if (!top) tracked.top = sizing.top;
-      if (!bottom) tracked.bottom = sizing.bottom;
-    }
-    if (!IsWindow(hwnd)) break;
-    if (full) {
-      RECT r = toParent(sizing);
-      SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE | (command == SC_MOVE ? SWP_NOSIZE : 0));
-    } else {
-      DrawDragFrame(sizing, thick);
-    }
+    if (!DragTo(d, pt, byKey)) return false;
   }
-  if (!full) DrawDragFrame(sizing, thick);
+}
+
+// The drag is over: the window hears it and takes its last rectangle (or,
+// cancelled, goes back where it was).
+void EndDrag(const Drag& d, bool escaped) {
+  if (!d.full) DrawDragFrame(d.sizing, d.thick);
   {
     Guard g(Lock());
     ThreadQueue* q = CurrentQueue();
-    if (q->moveSize == hwnd) q->moveSize = nullptr;
+    if (q->moveSize == d.hwnd) q->moveSize = nullptr;
   }
-  if (GetCapture() == hwnd) ReleaseCapture();
-  if (!IsWindow(hwnd)) return;
-  SendMessage(hwnd, WM_EXITSIZEMOVE, 0, 0);
-  RECT final = escaped ? original : sizing;
-  if (escaped ? full : !full) {
-    RECT r = toParent(final);
-    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE | (command == SC_MOVE ? SWP_NOSIZE : 0));
+  if (GetCapture() == d.hwnd) ReleaseCapture();
+  if (!IsWindow(d.hwnd)) return;
+  SendMessage(d.hwnd, WM_EXITSIZEMOVE, 0, 0);
+  if (escaped ? d.full : !d.full) PlaceDragged(d, escaped ? d.original : d.sizing);
+}
+
+}  // namespace
+
+void SizeMoveLoop(HWND hwnd, WPARAM wp, LPARAM lp) {
+  Drag d{};
+  if (!BeginDrag(hwnd, wp, lp, &d)) return;
+  SendMessage(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+  SetCapture(hwnd);
+  {
+    Guard g(Lock());
+    ThreadQueue* q = CurrentQueue();
+    q->moveSize = hwnd;
+    q->captureKind = 1;
   }
+  if (!d.full) DrawDragFrame(d.sizing, d.thick);
+  d.tracked = d.sizing;
+  const bool escaped = TrackDrag(d);
+  EndDrag(d, escaped);
 }
 
 LRESULT DefSysCommand(HWND hwnd, WPARAM wp, LPARAM lp) {

@@ -3,9 +3,12 @@
 // windows from points.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <win/assert.h>
 
 #include "user_internal.h"
 #include "xproc.h"
@@ -215,225 +218,252 @@ void CascadeFromOthers(WINDOWPOS* wp) {
   wp->flags &= ~static_cast<UINT>(SWP_NOMOVE | SWP_NOSIZE);
 }
 
-BOOL SetWindowPosInternal(const PosRequest& req) {
-  WINDOWPOS wp{req.hwnd, req.after, req.x, req.y, req.cx, req.cy, req.flags};
-  if (wp.flags & SWP_SHOWWINDOW) CascadeFromOthers(&wp);
-  {
-    Guard g(Lock());
-    Window* w = GetLocked(wp.hwnd);
-    if (!w) return FALSE;
-    if (w == G().desktop || w == G().messageRoot) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return FALSE;
-    }
-    if (!w->parent) return FALSE;
-    // Flags the way the original settles them before anyone sees them.
-    if (w->style & WS_VISIBLE) wp.flags &= ~SWP_SHOWWINDOW;
-    else {
-      wp.flags &= ~SWP_HIDEWINDOW;
-      if (!(wp.flags & SWP_SHOWWINDOW)) wp.flags |= SWP_NOREDRAW;
-    }
-    if (wp.cx < 0) wp.cx = 0;
-    if (wp.cy < 0) wp.cy = 0;
-    if (!(wp.flags & SWP_NOSIZE) && w->wnd.right - w->wnd.left == wp.cx && w->wnd.bottom - w->wnd.top == wp.cy)
-      wp.flags |= SWP_NOSIZE;
-    if (!(wp.flags & SWP_NOMOVE) && w->wnd.left == wp.x && w->wnd.top == wp.y) wp.flags |= SWP_NOMOVE;
-    ThreadQueue* q = w->queue;
-    if (q && q->active == wp.hwnd) wp.flags |= SWP_NOACTIVATE;
-    else if (!IsChildStyle(w)) {
-      if (!(wp.flags & SWP_NOACTIVATE)) {
-        wp.flags &= ~SWP_NOZORDER;
-        wp.hwndInsertAfter = HWND_TOP;
-      }
-    } else {
-      wp.flags |= SWP_NOACTIVATE;
-    }
-    if (!(wp.flags & SWP_NOZORDER)) {
-      HWND a = wp.hwndInsertAfter;
-      if (IsChildStyle(w) || w->parent != G().desktop) {
-        if (a == HWND_TOPMOST || a == HWND_NOTOPMOST) a = HWND_TOP;
-      }
-      if (a == wp.hwnd) {
-        wp.flags |= SWP_NOZORDER;
-      } else if (a != HWND_TOP && a != HWND_BOTTOM && a != HWND_TOPMOST && a != HWND_NOTOPMOST) {
-        Window* aw = FindLocked(a);
-        if (!aw || aw->parent != w->parent) {
-          SetLastError(ERROR_INVALID_PARAMETER);
-          return FALSE;
-        }
-      }
-      wp.hwndInsertAfter = a;
-      if (!(wp.flags & SWP_NOZORDER) && a != HWND_TOPMOST && a != HWND_NOTOPMOST && SameZOrderLocked(w, a))
-        wp.flags |= SWP_NOZORDER;
+namespace {
+
+// Where the window is asked to go in its siblings' z-order, settled. False,
+// with the error set, when the window to go after is not a sibling.
+bool SettleZOrderLocked(Window* w, WINDOWPOS& wp) {
+  HWND a = wp.hwndInsertAfter;
+  if (IsChildStyle(w) || w->parent != G().desktop) {
+    if (a == HWND_TOPMOST || a == HWND_NOTOPMOST) a = HWND_TOP;
+  }
+  if (a == wp.hwnd) {
+    wp.flags |= SWP_NOZORDER;
+  } else if (a != HWND_TOP && a != HWND_BOTTOM && a != HWND_TOPMOST && a != HWND_NOTOPMOST) {
+    Window* aw = FindLocked(a);
+    if (!aw || aw->parent != w->parent) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
     }
   }
-  if (!(wp.flags & SWP_NOSENDCHANGING)) {
-    SendMessage(wp.hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
-    if (wp.cx < 0) wp.cx = 0;
-    if (wp.cy < 0) wp.cy = 0;
+  wp.hwndInsertAfter = a;
+  if (!(wp.flags & SWP_NOZORDER) && a != HWND_TOPMOST && a != HWND_NOTOPMOST && SameZOrderLocked(w, a))
+    wp.flags |= SWP_NOZORDER;
+  return true;
+}
+
+// Flags the way the original settles them before anyone sees them. False,
+// with the error set where there is one, for a window that cannot be placed.
+bool SettleRequest(WINDOWPOS& wp) {
+  Guard g(Lock());
+  Window* w = GetLocked(wp.hwnd);
+  if (!w) return false;
+  if (w == G().desktop || w == G().messageRoot) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
   }
+  if (!w->parent) return false;
+  if (w->style & WS_VISIBLE) wp.flags &= ~SWP_SHOWWINDOW;
+  else {
+    wp.flags &= ~SWP_HIDEWINDOW;
+    if (!(wp.flags & SWP_SHOWWINDOW)) wp.flags |= SWP_NOREDRAW;
+  }
+  if (wp.cx < 0) wp.cx = 0;
+  if (wp.cy < 0) wp.cy = 0;
+  if (!(wp.flags & SWP_NOSIZE) && w->wnd.right - w->wnd.left == wp.cx && w->wnd.bottom - w->wnd.top == wp.cy)
+    wp.flags |= SWP_NOSIZE;
+  if (!(wp.flags & SWP_NOMOVE) && w->wnd.left == wp.x && w->wnd.top == wp.y) wp.flags |= SWP_NOMOVE;
+  ThreadQueue* q = w->queue;
+  if (q && q->active == wp.hwnd) wp.flags |= SWP_NOACTIVATE;
+  else if (!IsChildStyle(w)) {
+    if (!(wp.flags & SWP_NOACTIVATE)) {
+      wp.flags &= ~SWP_NOZORDER;
+      wp.hwndInsertAfter = HWND_TOP;
+    }
+  } else {
+    wp.flags |= SWP_NOACTIVATE;
+  }
+  if (!(wp.flags & SWP_NOZORDER)) return SettleZOrderLocked(w, wp);
+  return true;
+}
+
+bool SizeDiffers(const RECT& a, const RECT& b) {
+  return (a.right - a.left) != (b.right - b.left) || (a.bottom - a.top) != (b.bottom - b.top);
+}
+
+// A move of a window from where it is to where the request puts it: its
+// rectangles before and after and what changed, as the steps settle them.
+struct PosChange {
   RECT oldWnd, oldClient, newWnd, newClient;
-  DWORD style;
   bool topLevel, sized, moved, frame;
-  {
-    Guard g(Lock());
-    Window* w = FindLocked(wp.hwnd);
-    if (!w || !w->parent) return FALSE;
-    oldWnd = w->wnd;
-    oldClient = w->client;
-    newWnd = oldWnd;
-    if (!(wp.flags & SWP_NOMOVE)) newWnd = Offset(newWnd, wp.x - oldWnd.left, wp.y - oldWnd.top);
-    if (!(wp.flags & SWP_NOSIZE)) {
-      newWnd.right = newWnd.left + wp.cx;
-      newWnd.bottom = newWnd.top + wp.cy;
-    }
-    sized = (newWnd.right - newWnd.left) != (oldWnd.right - oldWnd.left) ||
-            (newWnd.bottom - newWnd.top) != (oldWnd.bottom - oldWnd.top);
-    moved = newWnd.left != oldWnd.left || newWnd.top != oldWnd.top;
-    frame = (wp.flags & SWP_FRAMECHANGED) != 0;
-    topLevel = w->parent == G().desktop;
-    style = w->style;
+  bool clientSized = false, clientMoved = false;
+  bool wasVisible = false, nowVisible = false;
+  HWND parent = nullptr;
+  UINT classStyle = 0;
+  // Visible siblings the window went below, which may show where it covered them.
+  std::vector<HWND> uncovered;
+};
+
+// The window's new frame rectangle. False when the window is gone.
+bool NewFrame(const WINDOWPOS& wp, PosChange& c) {
+  Guard g(Lock());
+  Window* w = FindLocked(wp.hwnd);
+  if (!w || !w->parent) return false;
+  c.oldWnd = w->wnd;
+  c.oldClient = w->client;
+  c.newWnd = c.oldWnd;
+  if (!(wp.flags & SWP_NOMOVE)) c.newWnd = Offset(c.newWnd, wp.x - c.oldWnd.left, wp.y - c.oldWnd.top);
+  if (!(wp.flags & SWP_NOSIZE)) {
+    c.newWnd.right = c.newWnd.left + wp.cx;
+    c.newWnd.bottom = c.newWnd.top + wp.cy;
   }
-  // The client area follows the frame.
-  if (sized || frame) {
+  c.sized = SizeDiffers(c.newWnd, c.oldWnd);
+  c.moved = c.newWnd.left != c.oldWnd.left || c.newWnd.top != c.oldWnd.top;
+  c.frame = (wp.flags & SWP_FRAMECHANGED) != 0;
+  c.topLevel = w->parent == G().desktop;
+  return true;
+}
+
+// The client area follows the frame: the window's WM_NCCALCSIZE settles it
+// when the frame changed size or kind.
+void NewClientArea(const WINDOWPOS& wp, PosChange& c) {
+  if (c.sized || c.frame) {
     NCCALCSIZE_PARAMS p{};
-    p.rgrc[0] = newWnd;
-    p.rgrc[1] = oldWnd;
-    p.rgrc[2] = oldClient;
+    p.rgrc[0] = c.newWnd;
+    p.rgrc[1] = c.oldWnd;
+    p.rgrc[2] = c.oldClient;
     WINDOWPOS copy = wp;
     p.lppos = &copy;
     SendMessage(wp.hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&p));
-    newClient = p.rgrc[0];
-    if (newClient.right < newClient.left) newClient.right = newClient.left;
-    if (newClient.bottom < newClient.top) newClient.bottom = newClient.top;
+    c.newClient = p.rgrc[0];
+    if (c.newClient.right < c.newClient.left) c.newClient.right = c.newClient.left;
+    if (c.newClient.bottom < c.newClient.top) c.newClient.bottom = c.newClient.top;
   } else {
-    newClient = Offset(oldClient, newWnd.left - oldWnd.left, newWnd.top - oldWnd.top);
+    c.newClient = Offset(c.oldClient, c.newWnd.left - c.oldWnd.left, c.newWnd.top - c.oldWnd.top);
   }
-  bool clientSized = (newClient.right - newClient.left) != (oldClient.right - oldClient.left) ||
-                     (newClient.bottom - newClient.top) != (oldClient.bottom - oldClient.top);
-  bool clientMoved = newClient.left != oldClient.left || newClient.top != oldClient.top;
-  bool wasVisible = false, nowVisible = false;
-  HWND parentHwnd = nullptr;
-  std::vector<HWND> uncovered;
-  RECT oldScreen{};
-  UINT classStyle = 0;
-  {
-    Guard g(Lock());
-    Window* w = FindLocked(wp.hwnd);
-    if (!w || !w->parent) return FALSE;
-    wasVisible = ReallyVisibleLocked(w);
-    oldScreen = ScreenWindowRectLocked(w);
-    w->wnd = newWnd;
-    w->client = newClient;
-    classStyle = w->cls->style;
-    if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normal = newWnd;
-    if (!(wp.flags & SWP_NOZORDER)) {
-      Window* parent = w->parent;
-      if (parent == G().desktop) {
-        if (wp.hwndInsertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-        else if (wp.hwndInsertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
-        else if (wp.hwndInsertAfter != HWND_TOP && wp.hwndInsertAfter != HWND_BOTTOM) {
-          Window* a = FindLocked(wp.hwndInsertAfter);
-          if (a && !(a->exStyle & WS_EX_TOPMOST)) w->exStyle &= ~WS_EX_TOPMOST;
-        } else if (wp.hwndInsertAfter == HWND_BOTTOM) {
-          w->exStyle &= ~WS_EX_TOPMOST;
-        }
-      }
-      // Siblings that were under a child and are above it now show where it
-      // covered them, which they may never have painted.
-      std::vector<Window*> under;
-      if (parent != G().desktop) {
-        auto at = std::find(parent->children.begin(), parent->children.end(), w);
-        if (at != parent->children.end()) under.assign(at + 1, parent->children.end());
-      }
-      UnlinkLocked(w);
-      LinkLocked(w, parent, wp.hwndInsertAfter);
-      if (!(wp.flags & SWP_NOOWNERZORDER)) RaiseOwnedLocked(w);
-      for (Window* s : parent->children) {
-        if (s == w) break;
-        if ((s->style & WS_VISIBLE) && std::find(under.begin(), under.end(), s) != under.end())
-          uncovered.push_back(s->handle);
-      }
-    }
-    if (wp.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
-    if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
-    nowVisible = ReallyVisibleLocked(w);
-    // A window whose drawing is held back draws nothing now: its frame (scroll
-    // bars shown or hidden, a new size) is drawn again when drawing resumes.
-    if ((w->flags & kRedrawOff) && (frame || sized)) w->flags |= kFrameStale;
-    parentHwnd = w->parent->handle;
-    SyncSurfaceLocked(w);
-    // Only top-level windows have surfaces: a child's place among its
-    // siblings changes nothing on the screen's stack.
-    if (w->surface && (!(wp.flags & SWP_NOZORDER) || (wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))))
-      RestackSurfacesLocked();
-  }
-  // What must be painted again.
-  if (!(wp.flags & SWP_NOREDRAW)) {
-    if (nowVisible && !wasVisible) {
-      RedrawWindow(wp.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN);
-    } else if (nowVisible) {
-      // A child that changed places with its siblings may show parts they covered.
-      bool restacked = !topLevel && !(wp.flags & SWP_NOZORDER);
-      bool full = frame || (!topLevel && moved) || restacked ||
-                  (clientSized && (classStyle & (CS_HREDRAW | CS_VREDRAW))) || (wp.flags & SWP_NOCOPYBITS);
-      if (full) {
-        RedrawWindow(wp.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN);
-      } else if (sized || clientSized || clientMoved) {
-        // The newly exposed part of the client area, and the frame.
-        RECT nc = Offset(newClient, -newClient.left, -newClient.top);
-        RECT oc = Offset(oldClient, -oldClient.left, -oldClient.top);
-        HRGN exposed = CreateRectRgnIndirect(&nc);
-        HRGN kept = CreateRectRgnIndirect(&oc);
-        if (!clientMoved || topLevel) CombineRgn(exposed, exposed, kept, RGN_DIFF);
-        RedrawWindow(wp.hwnd, nullptr, exposed, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-        DeleteObject(exposed);
-        DeleteObject(kept);
-        if (sized) RedrawWindow(wp.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
-      }
-    }
-    // What the window uncovered in its parent (top-level windows uncover other surfaces).
-    if (!topLevel && wasVisible && (moved || sized || !nowVisible)) {
-      HWND parent = parentHwnd;
-      RECT pr = oldWnd;
-      HRGN rgn = CreateRectRgnIndirect(&pr);
-      if (nowVisible) {
-        HRGN now = CreateRectRgnIndirect(&newWnd);
-        CombineRgn(rgn, rgn, now, RGN_DIFF);
-        DeleteObject(now);
-      }
-      // Parent client coordinates of the old rectangle are the update coordinates.
-      RedrawWindow(parent, nullptr, rgn, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-      DeleteObject(rgn);
-    }
-    // Siblings it went below: where it lies now, in each one's client
-    // coordinates (a hidden window covered nothing).
-    if (!wasVisible) uncovered.clear();
-    for (HWND s : uncovered) {
-      RECT part, inner;
-      {
-        Guard g(Lock());
-        Window* sw = FindLocked(s);
-        if (!sw || !IntersectRect(&part, &sw->wnd, &newWnd)) continue;
-        inner = sw->client;
-      }
-      OffsetRect(&part, -inner.left, -inner.top);
-      HRGN rgn = CreateRectRgnIndirect(&part);
-      RedrawWindow(s, nullptr, rgn, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-      DeleteObject(rgn);
+  c.clientSized = SizeDiffers(c.newClient, c.oldClient);
+  c.clientMoved = c.newClient.left != c.oldClient.left || c.newClient.top != c.oldClient.top;
+}
+
+// Moves the window in its siblings' z-order (and in and out of the topmost
+// band at the top level); lists the visible siblings it went below.
+void RestackLocked(Window* w, const WINDOWPOS& wp, std::vector<HWND>* uncovered) {
+  Window* parent = w->parent;
+  NV_ASSERT(parent, "only a window in the tree is restacked");
+  if (parent == G().desktop) {
+    if (wp.hwndInsertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+    else if (wp.hwndInsertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+    else if (wp.hwndInsertAfter != HWND_TOP && wp.hwndInsertAfter != HWND_BOTTOM) {
+      Window* a = FindLocked(wp.hwndInsertAfter);
+      if (a && !(a->exStyle & WS_EX_TOPMOST)) w->exStyle &= ~WS_EX_TOPMOST;
+    } else if (wp.hwndInsertAfter == HWND_BOTTOM) {
+      w->exStyle &= ~WS_EX_TOPMOST;
     }
   }
-  (void)oldScreen;
-  (void)style;
+  // Siblings that were under a child and are above it now show where it
+  // covered them, which they may never have painted.
+  std::vector<Window*> under;
+  if (parent != G().desktop) {
+    auto at = std::find(parent->children.begin(), parent->children.end(), w);
+    if (at != parent->children.end()) under.assign(at + 1, parent->children.end());
+  }
+  UnlinkLocked(w);
+  LinkLocked(w, parent, wp.hwndInsertAfter);
+  if (!(wp.flags & SWP_NOOWNERZORDER)) RaiseOwnedLocked(w);
+  for (Window* s : parent->children) {
+    if (s == w) break;
+    if ((s->style & WS_VISIBLE) && std::find(under.begin(), under.end(), s) != under.end())
+      uncovered->push_back(s->handle);
+  }
+}
+
+// Stores the new place, z-order and visibility, and brings the surfaces up to
+// date. False when the window is gone.
+bool StoreNewPlace(const WINDOWPOS& wp, PosChange& c) {
+  Guard g(Lock());
+  Window* w = FindLocked(wp.hwnd);
+  if (!w || !w->parent) return false;
+  c.wasVisible = ReallyVisibleLocked(w);
+  w->wnd = c.newWnd;
+  w->client = c.newClient;
+  c.classStyle = w->cls->style;
+  if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normal = c.newWnd;
+  if (!(wp.flags & SWP_NOZORDER)) RestackLocked(w, wp, &c.uncovered);
+  if (wp.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
+  if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+  c.nowVisible = ReallyVisibleLocked(w);
+  // A window whose drawing is held back draws nothing now: its frame (scroll
+  // bars shown or hidden, a new size) is drawn again when drawing resumes.
+  if ((w->flags & kRedrawOff) && (c.frame || c.sized)) w->flags |= kFrameStale;
+  c.parent = w->parent->handle;
+  SyncSurfaceLocked(w);
+  // Only top-level windows have surfaces: a child's place among its
+  // siblings changes nothing on the screen's stack.
+  if (w->surface && (!(wp.flags & SWP_NOZORDER) || (wp.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))))
+    RestackSurfacesLocked();
+  return true;
+}
+
+// What must be painted again of the window itself.
+void RedrawMovedWindow(const WINDOWPOS& wp, const PosChange& c) {
+  if (c.nowVisible && !c.wasVisible) {
+    RedrawWindow(wp.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN);
+    return;
+  }
+  if (!c.nowVisible) return;
+  // A child that changed places with its siblings may show parts they covered.
+  bool restacked = !c.topLevel && !(wp.flags & SWP_NOZORDER);
+  bool full = c.frame || (!c.topLevel && c.moved) || restacked ||
+              (c.clientSized && (c.classStyle & (CS_HREDRAW | CS_VREDRAW))) || (wp.flags & SWP_NOCOPYBITS);
+  if (full) {
+    RedrawWindow(wp.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE | RDW_ALLCHILDREN);
+  } else if (c.sized || c.clientSized || c.clientMoved) {
+    // The newly exposed part of the client area, and the frame.
+    RECT nc = Offset(c.newClient, -c.newClient.left, -c.newClient.top);
+    RECT oc = Offset(c.oldClient, -c.oldClient.left, -c.oldClient.top);
+    HRGN exposed = CreateRectRgnIndirect(&nc);
+    HRGN kept = CreateRectRgnIndirect(&oc);
+    if (!c.clientMoved || c.topLevel) CombineRgn(exposed, exposed, kept, RGN_DIFF);
+    RedrawWindow(wp.hwnd, nullptr, exposed, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    DeleteObject(exposed);
+    DeleteObject(kept);
+    if (c.sized) RedrawWindow(wp.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+  }
+}
+
+// What the window uncovered: in its parent (top-level windows uncover other
+// surfaces), and in the siblings it went below, where it lies now, in each
+// one's client coordinates (a hidden window covered nothing).
+void RedrawUncovered(const PosChange& c) {
+  if (!c.topLevel && c.wasVisible && (c.moved || c.sized || !c.nowVisible)) {
+    HRGN rgn = CreateRectRgnIndirect(&c.oldWnd);
+    if (c.nowVisible) {
+      HRGN now = CreateRectRgnIndirect(&c.newWnd);
+      CombineRgn(rgn, rgn, now, RGN_DIFF);
+      DeleteObject(now);
+    }
+    // Parent client coordinates of the old rectangle are the update coordinates.
+    RedrawWindow(c.parent, nullptr, rgn, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    DeleteObject(rgn);
+  }
+  if (!c.wasVisible) return;
+  for (HWND s : c.uncovered) {
+    RECT part, inner;
+    {
+      Guard g(Lock());
+      Window* sw = FindLocked(s);
+      if (!sw || !IntersectRect(&part, &sw->wnd, &c.newWnd)) continue;
+      inner = sw->client;
+    }
+    OffsetRect(&part, -inner.left, -inner.top);
+    HRGN rgn = CreateRectRgnIndirect(&part);
+    RedrawWindow(s, nullptr, rgn, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    DeleteObject(rgn);
+  }
+}
+
+// WM_WINDOWPOSCHANGED with where the window went, then the activation the
+// request asked for: a hidden active window hands it on, a shown one takes it.
+void ReportNewPlace(const WINDOWPOS& wp, const PosChange& c) {
   WINDOWPOS changed = wp;
-  changed.x = newWnd.left;
-  changed.y = newWnd.top;
-  changed.cx = newWnd.right - newWnd.left;
-  changed.cy = newWnd.bottom - newWnd.top;
-  if (!clientSized) changed.flags |= SWP_NOCLIENTSIZE;
-  if (!clientMoved) changed.flags |= SWP_NOCLIENTMOVE;
+  changed.x = c.newWnd.left;
+  changed.y = c.newWnd.top;
+  changed.cx = c.newWnd.right - c.newWnd.left;
+  changed.cy = c.newWnd.bottom - c.newWnd.top;
+  if (!c.clientSized) changed.flags |= SWP_NOCLIENTSIZE;
+  if (!c.clientMoved) changed.flags |= SWP_NOCLIENTMOVE;
   SendMessage(wp.hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&changed));
-  if ((wp.flags & SWP_HIDEWINDOW) && wasVisible) {
+  if ((wp.flags & SWP_HIDEWINDOW) && c.wasVisible) {
     HWND active = GetActiveWindow();
     if (active == wp.hwnd) ActivateOtherWindow(wp.hwnd);
   }
@@ -447,6 +477,28 @@ BOOL SetWindowPosInternal(const PosRequest& req) {
     if (child) SendMessage(wp.hwnd, WM_CHILDACTIVATE, 0, 0);
     else SetForegroundWindow(wp.hwnd);
   }
+}
+
+}  // namespace
+
+BOOL SetWindowPosInternal(const PosRequest& req) {
+  WINDOWPOS wp{req.hwnd, req.after, req.x, req.y, req.cx, req.cy, req.flags};
+  if (wp.flags & SWP_SHOWWINDOW) CascadeFromOthers(&wp);
+  if (!SettleRequest(wp)) return FALSE;
+  if (!(wp.flags & SWP_NOSENDCHANGING)) {
+    SendMessage(wp.hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+    if (wp.cx < 0) wp.cx = 0;
+    if (wp.cy < 0) wp.cy = 0;
+  }
+  PosChange c{};
+  if (!NewFrame(wp, c)) return FALSE;
+  NewClientArea(wp, c);
+  if (!StoreNewPlace(wp, c)) return FALSE;
+  if (!(wp.flags & SWP_NOREDRAW)) {
+    RedrawMovedWindow(wp, c);
+    RedrawUncovered(c);
+  }
+  ReportNewPlace(wp, c);
   return TRUE;
 }
 
@@ -601,6 +653,157 @@ void ShowOwnedPopupsInternal(HWND owner, BOOL show) {
   }
 }
 
+bool SendFirstSize(HWND hwnd, bool asRestored) {
+  RECT client;
+  DWORD style;
+  {
+    Guard g(Lock());
+    Window* w = FindLocked(hwnd);
+    if (!w) return false;
+    if (w->flags & kSizeSent) return true;
+    w->flags |= kSizeSent;
+    client = w->client;
+    style = w->style;
+  }
+  SendMessage(hwnd, WM_SIZE, asRestored ? SIZE_RESTORED : SizeType(style),
+              MAKELPARAM(client.right - client.left, client.bottom - client.top));
+  SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
+  return true;
+}
+
+namespace {
+
+// A ShowWindow call: the window's state before it, and what the command makes of it.
+struct ShowRequest {
+  HWND hwnd;
+  int cmd;
+  DWORD style = 0;  // before the command
+  bool child = false;
+  HWND parent = nullptr;
+  bool wasVisible = false;
+  bool show = true;
+  UINT swp = 0;
+  RECT newPos{0, 0, 0, 0};
+};
+
+// The window's state before the command; it counts as shown once from now
+// on. False, with the error set, for a window that cannot be shown.
+bool ReadShowState(ShowRequest& s) {
+  Guard g(Lock());
+  Window* w = GetLocked(s.hwnd);
+  if (!w || w == G().desktop) return false;
+  s.style = w->style;
+  s.child = IsChildStyle(w);
+  s.parent = w->parent ? w->parent->handle : nullptr;
+  if (s.cmd == SW_SHOWDEFAULT) s.cmd = SW_SHOWNORMAL;
+  w->flags |= kShownOnce;
+  s.wasVisible = (s.style & WS_VISIBLE) != 0;
+  return true;
+}
+
+// The SWP flags and the rectangle the command asks for; a minimize, maximize
+// or restore is applied to the window's state here. Holds ShowWindow's
+// answer when the command leaves nothing more to do.
+std::optional<BOOL> SettleShowCommand(ShowRequest& s) {
+  const DWORD style = s.style;
+  const bool wasVisible = s.wasVisible;
+  UINT& swp = s.swp;
+  switch (s.cmd) {
+    case SW_HIDE:
+      if (!wasVisible) return FALSE;
+      s.show = false;
+      swp |= SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE;
+      if (s.hwnd != GetActiveWindow()) swp |= SWP_NOACTIVATE | SWP_NOZORDER;
+      break;
+    case SW_SHOWMINNOACTIVE:
+    case SW_MINIMIZE:
+    case SW_FORCEMINIMIZE:
+      swp |= SWP_NOACTIVATE | SWP_NOZORDER;
+      [[fallthrough]];
+    case SW_SHOWMINIMIZED:
+      swp |= SWP_SHOWWINDOW | SWP_FRAMECHANGED;
+      swp |= MinMaximize(s.hwnd, s.cmd, &s.newPos);
+      if ((style & WS_MINIMIZE) && wasVisible) return TRUE;
+      break;
+    case SW_SHOWMAXIMIZED:
+      if (!wasVisible) swp |= SWP_SHOWWINDOW;
+      swp |= SWP_FRAMECHANGED;
+      swp |= MinMaximize(s.hwnd, SW_MAXIMIZE, &s.newPos);
+      if ((style & WS_MAXIMIZE) && !(style & WS_MINIMIZE) && wasVisible) return TRUE;
+      break;
+    case SW_SHOWNA:
+      swp |= SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
+      if (s.child) swp |= SWP_NOZORDER;
+      break;
+    case SW_SHOW:
+      if (wasVisible) return TRUE;
+      swp |= SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
+      if (s.child) swp |= SWP_NOACTIVATE | SWP_NOZORDER;
+      break;
+    case SW_SHOWNOACTIVATE:
+      swp |= SWP_NOACTIVATE | SWP_NOZORDER;
+      [[fallthrough]];
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+    default:
+      swp |= SWP_SHOWWINDOW;
+      if (style & (WS_MINIMIZE | WS_MAXIMIZE)) {
+        swp |= SWP_FRAMECHANGED;
+        swp |= MinMaximize(s.hwnd, SW_RESTORE, &s.newPos);
+      } else {
+        if (wasVisible) return TRUE;
+        swp |= SWP_NOSIZE | SWP_NOMOVE;
+      }
+      if (s.child && !(swp & SWP_STATECHANGED)) swp |= SWP_NOACTIVATE | SWP_NOZORDER;
+      break;
+  }
+  return std::nullopt;
+}
+
+// Moves and shows or hides the window as settled. False when the window is gone.
+bool ApplyShow(const ShowRequest& s) {
+  bool parentVisible = true;
+  {
+    Guard g(Lock());
+    Window* w = FindLocked(s.hwnd);
+    if (!w) return false;
+    Window* p = w->parent;
+    parentVisible = !p || p == G().desktop || ReallyVisibleLocked(p);
+  }
+  const RECT& r = s.newPos;
+  if (parentVisible) {
+    SetWindowPos(s.hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, s.swp);
+    return true;
+  }
+  // Under a hidden parent only the style bit changes (geometry still applies).
+  if (!(s.swp & (SWP_NOSIZE | SWP_NOMOVE)) || (s.swp & SWP_STATECHANGED))
+    SetWindowPos(s.hwnd, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 (s.swp & ~(SWP_SHOWWINDOW | SWP_HIDEWINDOW)) | SWP_NOACTIVATE | SWP_NOZORDER);
+  Guard g(Lock());
+  if (Window* w = FindLocked(s.hwnd)) {
+    if (s.show) w->style |= WS_VISIBLE;
+    else w->style &= ~WS_VISIBLE;
+    SyncSurfaceLocked(w);
+  }
+  return true;
+}
+
+// A minimize takes the activation elsewhere; the windows a top-level window
+// owns go with it when it is minimised and come back when it is restored
+// (each hears WM_SHOWWINDOW with the reason; the default handling hides or
+// shows it).
+void FollowStateChange(const ShowRequest& s) {
+  if (!(s.swp & SWP_STATECHANGED)) return;
+  if (s.cmd == SW_MINIMIZE || s.cmd == SW_SHOWMINNOACTIVE || s.cmd == SW_FORCEMINIMIZE) {
+    if (s.hwnd == GetActiveWindow()) ActivateOtherWindow(s.hwnd);
+  }
+  if (s.child) return;
+  const bool minimized = (GetWindowLong(s.hwnd, GWL_STYLE) & WS_MINIMIZE) != 0;
+  if (minimized != ((s.style & WS_MINIMIZE) != 0)) ShowOwnedPopupsInternal(s.hwnd, minimized ? FALSE : TRUE);
+}
+
+}  // namespace
+
 }  // namespace nv::user
 
 using namespace nv;
@@ -704,134 +907,25 @@ BOOL WINAPI EndDeferWindowPos(HDWP hWinPosInfo) {
 }
 
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
-  DWORD style;
-  bool child;
-  HWND parent;
-  {
-    Guard g(Lock());
-    Window* w = GetLocked(hWnd);
-    if (!w || w == G().desktop) return FALSE;
-    style = w->style;
-    child = IsChildStyle(w);
-    parent = w->parent ? w->parent->handle : nullptr;
-    if (nCmdShow == SW_SHOWDEFAULT) nCmdShow = SW_SHOWNORMAL;
-    w->flags |= kShownOnce;
-  }
-  const bool wasVisible = (style & WS_VISIBLE) != 0;
-  bool show = true;
-  UINT swp = 0;
-  RECT newPos{0, 0, 0, 0};
-  switch (nCmdShow) {
-    case SW_HIDE:
-      if (!wasVisible) return FALSE;
-      show = false;
-      swp |= SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE;
-      if (hWnd != GetActiveWindow()) swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-      break;
-    case SW_SHOWMINNOACTIVE:
-    case SW_MINIMIZE:
-    case SW_FORCEMINIMIZE:
-      swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-      [[fallthrough]];
-    case SW_SHOWMINIMIZED:
-      swp |= SWP_SHOWWINDOW | SWP_FRAMECHANGED;
-      swp |= MinMaximize(hWnd, nCmdShow, &newPos);
-      if ((style & WS_MINIMIZE) && wasVisible) return TRUE;
-      break;
-    case SW_SHOWMAXIMIZED:
-      if (!wasVisible) swp |= SWP_SHOWWINDOW;
-      swp |= SWP_FRAMECHANGED;
-      swp |= MinMaximize(hWnd, SW_MAXIMIZE, &newPos);
-      if ((style & WS_MAXIMIZE) && !(style & WS_MINIMIZE) && wasVisible) return TRUE;
-      break;
-    case SW_SHOWNA:
-      swp |= SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
-      if (child) swp |= SWP_NOZORDER;
-      break;
-    case SW_SHOW:
-      if (wasVisible) return TRUE;
-      swp |= SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
-      if (child) swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-      break;
-    case SW_SHOWNOACTIVATE:
-      swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-      [[fallthrough]];
-    case SW_RESTORE:
-    case SW_SHOWNORMAL:
-    default:
-      swp |= SWP_SHOWWINDOW;
-      if (style & (WS_MINIMIZE | WS_MAXIMIZE)) {
-        swp |= SWP_FRAMECHANGED;
-        swp |= MinMaximize(hWnd, SW_RESTORE, &newPos);
-      } else {
-        if (wasVisible) return TRUE;
-        swp |= SWP_NOSIZE | SWP_NOMOVE;
-      }
-      if (child && !(swp & SWP_STATECHANGED)) swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-      break;
-  }
-  if (show != wasVisible || nCmdShow == SW_SHOWNA) {
-    SendMessage(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+  ShowRequest s{hWnd, nCmdShow};
+  if (!ReadShowState(s)) return FALSE;
+  const bool wasVisible = s.wasVisible;
+  if (std::optional<BOOL> done = SettleShowCommand(s)) return *done;
+  NV_ASSERT(s.show || (s.swp & SWP_HIDEWINDOW), "only a hide command hides, and it hides with SetWindowPos");
+  if (s.show != wasVisible || s.cmd == SW_SHOWNA) {
+    SendMessage(hWnd, WM_SHOWWINDOW, s.show ? TRUE : FALSE, 0);
     if (!IsWindow(hWnd)) return wasVisible;
   }
-  bool parentVisible = true;
-  {
-    Guard g(Lock());
-    Window* w = FindLocked(hWnd);
-    if (!w) return wasVisible;
-    Window* p = w->parent;
-    parentVisible = !p || p == G().desktop || ReallyVisibleLocked(p);
-  }
-  UINT stateChanged = swp & SWP_STATECHANGED;
-  if (!parentVisible) {
-    // Under a hidden parent only the style bit changes (geometry still applies).
-    if (!(swp & (SWP_NOSIZE | SWP_NOMOVE)) || stateChanged)
-      SetWindowPos(hWnd, HWND_TOP, newPos.left, newPos.top, newPos.right - newPos.left, newPos.bottom - newPos.top,
-                   (swp & ~(SWP_SHOWWINDOW | SWP_HIDEWINDOW)) | SWP_NOACTIVATE | SWP_NOZORDER);
-    Guard g(Lock());
-    if (Window* w = FindLocked(hWnd)) {
-      if (show) w->style |= WS_VISIBLE;
-      else w->style &= ~WS_VISIBLE;
-      SyncSurfaceLocked(w);
-    }
-  } else {
-    SetWindowPos(hWnd, HWND_TOP, newPos.left, newPos.top, newPos.right - newPos.left, newPos.bottom - newPos.top,
-                 swp);
-  }
-  if (!show) {
+  if (!ApplyShow(s)) return wasVisible;
+  if (!s.show) {
     if (hWnd == GetActiveWindow()) ActivateOtherWindow(hWnd);
     // The focus leaves a hidden window.
     HWND focus = GetFocus();
-    if (focus && (focus == hWnd || IsChild(hWnd, focus))) SetFocus(child ? parent : nullptr);
+    if (focus && (focus == hWnd || IsChild(hWnd, focus))) SetFocus(s.child ? s.parent : nullptr);
   }
   if (!IsWindow(hWnd)) return wasVisible;
-  bool needSize = false;
-  RECT client{};
-  DWORD nowStyle = 0;
-  {
-    Guard g(Lock());
-    Window* w = FindLocked(hWnd);
-    if (w && !(w->flags & kSizeSent)) {
-      needSize = true;
-      w->flags |= kSizeSent;
-      client = w->client;
-      nowStyle = w->style;
-    }
-  }
-  if (needSize) {
-    SendMessage(hWnd, WM_SIZE, SizeType(nowStyle), MAKELPARAM(client.right - client.left, client.bottom - client.top));
-    SendMessage(hWnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
-  }
-  if (stateChanged && (nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINNOACTIVE || nCmdShow == SW_FORCEMINIMIZE)) {
-    if (hWnd == GetActiveWindow()) ActivateOtherWindow(hWnd);
-  }
-  if (stateChanged && !child) {
-    // The windows a top-level window owns go with it when it is minimised
-    // and come back when it is restored (each hears WM_SHOWWINDOW with the
-    // reason; the default handling hides or shows it).
-    const bool minimized = (GetWindowLong(hWnd, GWL_STYLE) & WS_MINIMIZE) != 0;
-    if (minimized != ((style & WS_MINIMIZE) != 0)) ShowOwnedPopupsInternal(hWnd, minimized ? FALSE : TRUE);
-  }
+  SendFirstSize(hWnd, false);
+  FollowStateChange(s);
   return wasVisible;
 }
 

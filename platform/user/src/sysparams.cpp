@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include <win/assert.h>
 #include <win/gdisurface.h>
 
 #include "user_control.h"
@@ -298,6 +299,174 @@ SIZE HoverSizeValue() {
 
 }  // namespace nv::user
 
+namespace nv::user {
+
+namespace {
+
+// Settings read with one action into *pvParam and written with another. A
+// switch set from uiParam takes it as is; one set from pvParam takes whether
+// the pointer is null.
+struct SwitchSetting {
+  UINT get, set;
+  BOOL SysParams::*field;
+  bool fromPointer;
+};
+constexpr SwitchSetting kSwitches[] = {
+    {SPI_GETDRAGFULLWINDOWS, SPI_SETDRAGFULLWINDOWS, &SysParams::dragFullWindows, false},
+    {SPI_GETKEYBOARDCUES, SPI_SETKEYBOARDCUES, &SysParams::keyboardCues, true},
+    {SPI_GETFLATMENU, SPI_SETFLATMENU, &SysParams::flatMenu, true},
+    {SPI_GETMENUANIMATION, SPI_SETMENUANIMATION, &SysParams::menuAnimation, true},
+    {SPI_GETMENUFADE, SPI_SETMENUFADE, &SysParams::menuFade, true},
+    {SPI_GETDROPSHADOW, SPI_SETDROPSHADOW, &SysParams::dropShadow, true},
+};
+
+struct NumberSetting {
+  UINT get, set;
+  UINT SysParams::*field;
+};
+constexpr NumberSetting kNumbers[] = {
+    {SPI_GETMOUSEHOVERTIME, SPI_SETMOUSEHOVERTIME, &SysParams::hoverTime},
+    {SPI_GETMOUSEHOVERWIDTH, SPI_SETMOUSEHOVERWIDTH, &SysParams::hoverWidth},
+    {SPI_GETMOUSEHOVERHEIGHT, SPI_SETMOUSEHOVERHEIGHT, &SysParams::hoverHeight},
+    {SPI_GETWHEELSCROLLLINES, SPI_SETWHEELSCROLLLINES, &SysParams::wheelLines},
+};
+
+// Settings this platform answers with a fixed value and does not change.
+struct FixedSetting {
+  UINT get;
+  UINT value;
+  bool asBool;  // read as a BOOL rather than a UINT
+};
+constexpr FixedSetting kFixed[] = {
+    {SPI_GETMENUSHOWDELAY, 400, false},
+    {SPI_GETKEYBOARDDELAY, 1, false},
+    {SPI_GETKEYBOARDSPEED, 31, false},
+    {SPI_GETCARETWIDTH, 1, false},
+    {SPI_GETBORDER, 1, false},
+    {SPI_GETFOREGROUNDLOCKTIMEOUT, 0, false},
+    {SPI_GETMOUSESPEED, 10, false},
+    {SPI_GETFONTSMOOTHINGTYPE, 1, false},
+    {SPI_GETMENUDROPALIGNMENT, FALSE, true},
+    {SPI_GETGRADIENTCAPTIONS, TRUE, true},
+    {SPI_GETHOTTRACKING, TRUE, true},
+    {SPI_GETICONTITLEWRAP, TRUE, true},
+    {SPI_GETFONTSMOOTHING, FALSE, true},
+    {SPI_GETBEEP, FALSE, true},
+    {SPI_GETKEYBOARDPREF, FALSE, true},
+    {SPI_GETSHOWIMEUI, FALSE, true},
+    {SPI_GETCOMBOBOXANIMATION, FALSE, true},
+    {SPI_GETLISTBOXSMOOTHSCROLLING, FALSE, true},
+    {SPI_GETTOOLTIPANIMATION, FALSE, true},
+    {SPI_GETTOOLTIPFADE, FALSE, true},
+    {SPI_GETSELECTIONFADE, FALSE, true},
+    {SPI_GETCURSORSHADOW, FALSE, true},
+    {SPI_GETUIEFFECTS, FALSE, true},
+    {SPI_GETSCREENREADER, FALSE, true},
+    {SPI_GETSHOWSOUNDS, FALSE, true},
+    {SPI_GETSCREENSAVEACTIVE, FALSE, true},
+    {SPI_GETSCREENSAVERRUNNING, FALSE, true},
+    {SPI_GETACTIVEWINDOWTRACKING, FALSE, true},
+};
+
+// What a SystemParametersInfo action came to.
+enum class Setting {
+  kUnknown,  // not an action of this kind
+  kFailed,   // the parameters do not fit the action
+  kRead,
+  kChanged,
+};
+
+template <typename T>
+Setting Answer(PVOID pvParam, T value) {
+  if (!pvParam) return Setting::kFailed;
+  *static_cast<T*>(pvParam) = value;
+  return Setting::kRead;
+}
+
+// The switches, numbers and fixed answers of the tables above.
+Setting TableSettingLocked(SysParams& p, UINT action, UINT uiParam, PVOID pvParam) {
+  for (const SwitchSetting& s : kSwitches) {
+    if (action == s.get) return Answer<BOOL>(pvParam, p.*s.field);
+    if (action != s.set) continue;
+    p.*s.field = (s.fromPointer ? pvParam != nullptr : uiParam != 0) ? TRUE : FALSE;
+    return Setting::kChanged;
+  }
+  for (const NumberSetting& s : kNumbers) {
+    if (action == s.get) return Answer<UINT>(pvParam, p.*s.field);
+    if (action != s.set) continue;
+    p.*s.field = uiParam;
+    return Setting::kChanged;
+  }
+  for (const FixedSetting& s : kFixed) {
+    if (action != s.get) continue;
+    return s.asBool ? Answer<BOOL>(pvParam, static_cast<BOOL>(s.value)) : Answer<UINT>(pvParam, s.value);
+  }
+  return Setting::kUnknown;
+}
+
+// The settings that read or write a structure of their own, and the double
+// click settings.
+Setting RecordSettingLocked(SysParams& p, UINT action, UINT uiParam, PVOID pvParam) {
+  switch (action) {
+    case SPI_GETWORKAREA: return Answer<RECT>(pvParam, p.monitors[0].work);
+    case SPI_SETWORKAREA:
+      p.monitors[0].work = pvParam ? *static_cast<RECT*>(pvParam) : p.monitors[0].rect;
+      return Setting::kChanged;
+    case SPI_GETNONCLIENTMETRICS: {
+      auto* n = static_cast<NONCLIENTMETRICS*>(pvParam);
+      if (!n || (n->cbSize && n->cbSize < sizeof(NONCLIENTMETRICS))) return Setting::kFailed;
+      *n = p.ncm;
+      n->cbSize = sizeof(NONCLIENTMETRICS);
+      return Setting::kRead;
+    }
+    case SPI_SETNONCLIENTMETRICS: {
+      auto* n = static_cast<NONCLIENTMETRICS*>(pvParam);
+      if (!n) return Setting::kFailed;
+      p.ncm = *n;
+      p.ncm.cbSize = sizeof(NONCLIENTMETRICS);
+      p.DropFonts();
+      return Setting::kChanged;
+    }
+    case SPI_GETICONTITLELOGFONT: return Answer<LOGFONT>(pvParam, p.iconFont);
+    case SPI_GETICONMETRICS: {
+      auto* im = static_cast<ICONMETRICS*>(pvParam);
+      if (!im) return Setting::kFailed;
+      im->cbSize = sizeof(ICONMETRICS);
+      im->iHorzSpacing = 75;
+      im->iVertSpacing = 75;
+      im->iTitleWrap = 1;
+      im->lfFont = p.iconFont;
+      return Setting::kRead;
+    }
+    case SPI_SETDOUBLECLICKTIME: p.doubleClickTime = uiParam ? uiParam : 500; return Setting::kChanged;
+    case SPI_SETDOUBLECLKWIDTH: p.doubleClickWidth = static_cast<int>(uiParam); return Setting::kChanged;
+    case SPI_SETDOUBLECLKHEIGHT: p.doubleClickHeight = static_cast<int>(uiParam); return Setting::kChanged;
+    case SPI_GETHIGHCONTRAST: {
+      auto* hc = static_cast<HIGHCONTRAST*>(pvParam);
+      if (!hc) return Setting::kFailed;
+      hc->dwFlags = p.highContrast ? HCF_HIGHCONTRASTON : 0;
+      hc->lpszDefaultScheme = nullptr;
+      return Setting::kRead;
+    }
+    case SPI_SETHIGHCONTRAST: {
+      auto* hc = static_cast<HIGHCONTRAST*>(pvParam);
+      p.highContrast = hc && (hc->dwFlags & HCF_HIGHCONTRASTON) ? TRUE : FALSE;
+      return Setting::kChanged;
+    }
+    case SPI_GETANIMATION: {
+      auto* ai = static_cast<ANIMATIONINFO*>(pvParam);
+      if (!ai) return Setting::kFailed;
+      ai->iMinAnimate = 0;
+      return Setting::kRead;
+    }
+    default: return Setting::kUnknown;
+  }
+}
+
+}  // namespace
+
+}  // namespace nv::user
+
 using namespace nv;
 using namespace nv::user;
 
@@ -307,199 +476,18 @@ int WINAPI GetSystemMetrics(int nIndex) { return Metric(nIndex); }
 
 BOOL WINAPI SystemParametersInfo(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni) {
   SysParams& p = P();
-  bool changed = false;
+  Setting result;
   {
     std::lock_guard<std::mutex> lock(p.m);
-    auto getBool = [&](BOOL v) {
-      if (!pvParam) return false;
-      *static_cast<BOOL*>(pvParam) = v;
-      return true;
-    };
-    auto getUint = [&](UINT v) {
-      if (!pvParam) return false;
-      *static_cast<UINT*>(pvParam) = v;
-      return true;
-    };
-    bool ok = true;
-    switch (uiAction) {
-      case SPI_GETWORKAREA:
-        if (!pvParam) ok = false;
-        else *static_cast<RECT*>(pvParam) = p.monitors[0].work;
-        break;
-      case SPI_SETWORKAREA:
-        if (pvParam) p.monitors[0].work = *static_cast<RECT*>(pvParam);
-        else p.monitors[0].work = p.monitors[0].rect;
-        changed = true;
-        break;
-      case SPI_GETNONCLIENTMETRICS: {
-        auto* n = static_cast<NONCLIENTMETRICS*>(pvParam);
-        if (!n || (n->cbSize && n->cbSize < sizeof(NONCLIENTMETRICS))) {
-          ok = false;
-          break;
-        }
-        *n = p.ncm;
-        n->cbSize = sizeof(NONCLIENTMETRICS);
-        break;
-      }
-      case SPI_SETNONCLIENTMETRICS: {
-        auto* n = static_cast<NONCLIENTMETRICS*>(pvParam);
-        if (!n) {
-          ok = false;
-          break;
-        }
-        p.ncm = *n;
-        p.ncm.cbSize = sizeof(NONCLIENTMETRICS);
-        p.DropFonts();
-        changed = true;
-        break;
-      }
-      case SPI_GETICONTITLELOGFONT:
-        if (!pvParam) ok = false;
-        else *static_cast<LOGFONT*>(pvParam) = p.iconFont;
-        break;
-      case SPI_GETICONMETRICS: {
-        auto* im = static_cast<ICONMETRICS*>(pvParam);
-        if (!im) {
-          ok = false;
-          break;
-        }
-        im->cbSize = sizeof(ICONMETRICS);
-        im->iHorzSpacing = 75;
-        im->iVertSpacing = 75;
-        im->iTitleWrap = 1;
-        im->lfFont = p.iconFont;
-        break;
-      }
-      case SPI_GETDRAGFULLWINDOWS: ok = getBool(p.dragFullWindows); break;
-      case SPI_SETDRAGFULLWINDOWS:
-        p.dragFullWindows = uiParam ? TRUE : FALSE;
-        changed = true;
-        break;
-      case SPI_SETDOUBLECLICKTIME:
-        p.doubleClickTime = uiParam ? uiParam : 500;
-        changed = true;
-        break;
-      case SPI_SETDOUBLECLKWIDTH:
-        p.doubleClickWidth = static_cast<int>(uiParam);
-        changed = true;
-        break;
-      case SPI_SETDOUBLECLKHEIGHT:
-        p.doubleClickHeight = static_cast<int>(uiParam);
-        changed = true;
-        break;
-      case SPI_GETHIGHCONTRAST: {
-        auto* hc = static_cast<HIGHCONTRAST*>(pvParam);
-        if (!hc) {
-          ok = false;
-          break;
-        }
-        hc->dwFlags = p.highContrast ? HCF_HIGHCONTRASTON : 0;
-        hc->lpszDefaultScheme = nullptr;
-        break;
-      }
-      case SPI_SETHIGHCONTRAST: {
-        auto* hc = static_cast<HIGHCONTRAST*>(pvParam);
-        p.highContrast = hc && (hc->dwFlags & HCF_HIGHCONTRASTON) ? TRUE : FALSE;
-        changed = true;
-        break;
-      }
-      case SPI_GETKEYBOARDCUES: ok = getBool(p.keyboardCues); break;
-      case SPI_SETKEYBOARDCUES:
-        p.keyboardCues = pvParam ? TRUE : FALSE;
-        changed = true;
-        break;
-      case SPI_GETFLATMENU: ok = getBool(p.flatMenu); break;
-      case SPI_SETFLATMENU:
-        p.flatMenu = pvParam ? TRUE : FALSE;
-        changed = true;
-        break;
-      case SPI_GETMENUANIMATION: ok = getBool(p.menuAnimation); break;
-      case SPI_SETMENUANIMATION:
-        p.menuAnimation = pvParam ? TRUE : FALSE;
-        changed = true;
-        break;
-      case SPI_GETMENUFADE: ok = getBool(p.menuFade); break;
-      case SPI_SETMENUFADE:
-        p.menuFade = pvParam ? TRUE : FALSE;
-        changed = true;
-        break;
-      case SPI_GETDROPSHADOW: ok = getBool(p.dropShadow); break;
-      case SPI_SETDROPSHADOW:
-        p.dropShadow = pvParam ? TRUE : FALSE;
-        changed = true;
-        break;
-      case SPI_GETMOUSEHOVERTIME: ok = getUint(p.hoverTime); break;
-      case SPI_SETMOUSEHOVERTIME:
-        p.hoverTime = uiParam;
-        changed = true;
-        break;
-      case SPI_GETMOUSEHOVERWIDTH: ok = getUint(p.hoverWidth); break;
-      case SPI_SETMOUSEHOVERWIDTH:
-        p.hoverWidth = uiParam;
-        changed = true;
-        break;
-      case SPI_GETMOUSEHOVERHEIGHT: ok = getUint(p.hoverHeight); break;
-      case SPI_SETMOUSEHOVERHEIGHT:
-        p.hoverHeight = uiParam;
-        changed = true;
-        break;
-      case SPI_GETWHEELSCROLLLINES: ok = getUint(p.wheelLines); break;
-      case SPI_SETWHEELSCROLLLINES:
-        p.wheelLines = uiParam;
-        changed = true;
-        break;
-      case SPI_GETMENUSHOWDELAY: ok = getUint(400); break;
-      case SPI_GETKEYBOARDDELAY: ok = getUint(1); break;
-      case SPI_GETKEYBOARDSPEED: ok = getUint(31); break;
-      case SPI_GETCARETWIDTH: ok = getUint(1); break;
-      case SPI_GETBORDER: ok = getUint(1); break;
-      case SPI_GETFOREGROUNDLOCKTIMEOUT: ok = getUint(0); break;
-      case SPI_GETMOUSESPEED: ok = getUint(10); break;
-      case SPI_GETFONTSMOOTHINGTYPE: ok = getUint(1); break;
-      case SPI_GETMENUDROPALIGNMENT: ok = getBool(FALSE); break;
-      case SPI_GETGRADIENTCAPTIONS:
-      case SPI_GETHOTTRACKING:
-      case SPI_GETFONTSMOOTHING:
-      case SPI_GETBEEP:
-      case SPI_GETKEYBOARDPREF:
-      case SPI_GETSHOWIMEUI:
-      case SPI_GETICONTITLEWRAP:
-        ok = getBool(uiAction == SPI_GETGRADIENTCAPTIONS || uiAction == SPI_GETHOTTRACKING ||
-                     uiAction == SPI_GETICONTITLEWRAP);
-        break;
-      case SPI_GETCOMBOBOXANIMATION:
-      case SPI_GETLISTBOXSMOOTHSCROLLING:
-      case SPI_GETTOOLTIPANIMATION:
-      case SPI_GETTOOLTIPFADE:
-      case SPI_GETSELECTIONFADE:
-      case SPI_GETCURSORSHADOW:
-      case SPI_GETUIEFFECTS:
-      case SPI_GETSCREENREADER:
-      case SPI_GETSHOWSOUNDS:
-      case SPI_GETSCREENSAVEACTIVE:
-      case SPI_GETSCREENSAVERRUNNING:
-      case SPI_GETACTIVEWINDOWTRACKING:
-        ok = getBool(FALSE);
-        break;
-      case SPI_GETANIMATION: {
-        auto* ai = static_cast<ANIMATIONINFO*>(pvParam);
-        if (!ai) {
-          ok = false;
-          break;
-        }
-        ai->iMinAnimate = 0;
-        break;
-      }
-      default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (!ok) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    NV_ASSERT(!p.monitors.empty(), "the defaults set up one monitor at least and nothing removes the last");
+    result = TableSettingLocked(p, uiAction, uiParam, pvParam);
+    if (result == Setting::kUnknown) result = RecordSettingLocked(p, uiAction, uiParam, pvParam);
   }
-  if (changed && (fWinIni & SPIF_SENDCHANGE)) BroadcastSetting(uiAction);
+  if (result == Setting::kUnknown || result == Setting::kFailed) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (result == Setting::kChanged && (fWinIni & SPIF_SENDCHANGE)) BroadcastSetting(uiAction);
   return TRUE;
 }
 

@@ -361,6 +361,10 @@ struct PosRequest {
 };
 BOOL SetWindowPosInternal(const PosRequest& r);
 void GetMinMaxInfo(HWND hwnd, MINMAXINFO* mmi);
+// Sends the first WM_SIZE and WM_MOVE a window hears, once: at the end of its
+// creation (reported as restored) or when it is first shown (the size type of
+// its state). False when the window is gone. Not locked (sends messages).
+bool SendFirstSize(HWND hwnd, bool asRestored);
 // Computes the default client rectangle from a window rectangle (WM_NCCALCSIZE defaults).
 void DefaultNcCalc(DWORD style, DWORD exStyle, bool menu, RECT* r);
 Window* WindowFromPointLocked(Window* root, POINT screen, bool skipTransparent);

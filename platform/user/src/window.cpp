@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <win/assert.h>
 #include <win/session.h>
 
 #include "user_internal.h"
@@ -507,164 +508,202 @@ using namespace nv::user;
 
 namespace {
 
-HWND CreateInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int cx, int cy,
-                    HWND hwndParent, HMENU menu, HINSTANCE inst, LPVOID param) {
-  ThreadQueue* q = CurrentQueue();
-  const DWORD self = GetCurrentThreadId();
-  HWND hwnd;
+// What CreateWindowEx was asked for, and what the steps of the creation
+// settle as they go.
+struct Creation {
+  DWORD exStyle;
+  LPCSTR className;
+  LPCSTR windowName;
+  DWORD style;
+  int x, y, cx, cy;
+  HWND hwndParent;
+  HMENU menu;
+  HINSTANCE inst;
+  LPVOID param;
+  DWORD origStyle;  // as asked, before the stored styles are settled
+  // An owner that is a top-level window of another process of the session
+  // (a server's dialog for its client's window).
+  xproc::Entry foreign{};
+  bool foreignOwner = false;
+  bool foreignOwnerShown = false;  // and its rectangle on the display is known
+  RECT foreignOwnerRect{};
+  // Settled under the lock.
+  Window* parent = nullptr;
+  Window* owner = nullptr;
+  bool messageOnly = false;
+  HWND hwnd = nullptr;
   CREATESTRUCT cs{};
-  DWORD origStyle = style;
+  // The object the creation hook binds to the window, if any.
   bool hooked = false;
   void (*attached)(void*, HWND) = nullptr;
   void* attachedObject = nullptr;
-  // An owner that is a top-level window of another process of the session
-  // (a server's dialog for its client's window) is looked up before the
-  // lock: its entry is a file.
-  xproc::Entry foreign;
-  bool foreignOwner = false;
-  if (hwndParent && hwndParent != HWND_MESSAGE && !(style & WS_CHILD)) {
+};
+
+// A foreign owner's entry is a file, and its rectangle is asked of the
+// display: both are looked up before the lock.
+void LookUpForeignOwner(Creation& c) {
+  if (c.hwndParent && c.hwndParent != HWND_MESSAGE && !(c.style & WS_CHILD)) {
     bool ours;
     {
       Guard g(Lock());
-      ours = FindLocked(hwndParent) != nullptr;
+      ours = FindLocked(c.hwndParent) != nullptr;
     }
-    foreignOwner = !ours && xproc::Lookup(hwndParent, &foreign);
-    if (foreignOwner && (foreign.scope.empty() || foreign.scope != display::Current().NativeScope()))
-      foreign.native = 0;
+    c.foreignOwner = !ours && xproc::Lookup(c.hwndParent, &c.foreign);
+    if (c.foreignOwner && (c.foreign.scope.empty() || c.foreign.scope != display::Current().NativeScope()))
+      c.foreign.native = 0;
   }
-  // Where a window without a place of its own is centred: a foreign owner's
-  // rectangle is asked of the display before the lock.
-  RECT foreignOwnerRect{};
-  const bool foreignOwnerShown =
-      foreignOwner && foreign.native && x == CW_USEDEFAULT && display::Current().NativeWindowRect(foreign.native, &foreignOwnerRect);
-  {
-    Guard g(Lock());
-    Window* desktop = DesktopLocked();
-    WndClass* cls = FindClassLocked(className, inst);
-    if (!cls || cls->system) {
-      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-      return nullptr;
-    }
-    Window* parent = desktop;
-    Window* owner = nullptr;
-    bool messageOnly = false;
-    if (hwndParent == HWND_MESSAGE) {
-      parent = G().messageRoot;
-      messageOnly = true;
-    } else if (style & WS_CHILD) {
-      if (!hwndParent) {
-        SetLastError(ERROR_TLW_WITH_WSCHILD);
-        return nullptr;
-      }
-      parent = GetLocked(hwndParent);
-      if (!parent) return nullptr;
-    } else if (hwndParent && !foreignOwner) {
-      Window* p = GetLocked(hwndParent);
-      if (!p) return nullptr;
-      owner = RootLocked(p);
-      if (owner == desktop) owner = nullptr;
-    }
-    // Styles as the original stores them.
-    if ((style & (WS_CHILD | WS_POPUP)) != WS_CHILD) {
-      style |= WS_CLIPSIBLINGS;
-      if (!(style & WS_POPUP)) style |= WS_CAPTION;
-    }
-    if (exStyle & WS_EX_DLGMODALFRAME) {
-      exStyle |= WS_EX_WINDOWEDGE;
-    } else if (style & (WS_DLGFRAME | WS_THICKFRAME)) {
-      if (!((exStyle & WS_EX_STATICEDGE) && (style & (WS_CHILD | WS_POPUP)))) exStyle |= WS_EX_WINDOWEDGE;
-    } else {
-      exStyle &= ~WS_EX_WINDOWEDGE;
-    }
-    // Default positions: a main window, or a pop-up with a caption, opens
-    // centred over its owner (while that is shown) or the work area; the
-    // process's further main windows at the default place cascade from there.
-    const bool overlapped = !(style & (WS_CHILD | WS_POPUP)) && !messageOnly;
-    const bool captioned = (style & (WS_CHILD | WS_POPUP)) == WS_POPUP && (style & WS_CAPTION) == WS_CAPTION;
-    if (overlapped || captioned) {
-      RECT work;
-      SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-      if (cx == CW_USEDEFAULT) {
-        cx = overlapped ? (work.right - work.left) * 3 / 4 : 0;
-        cy = overlapped ? (work.bottom - work.top) * 3 / 4 : 0;
-      }
-      if (x == CW_USEDEFAULT) {
-        RECT around = work;
-        if (owner && (owner->style & WS_VISIBLE) && !(owner->style & WS_MINIMIZE)) around = owner->wnd;
-        else if (foreignOwnerShown) around = foreignOwnerRect;
-        static int cascade = 0;
-        const int n = overlapped ? cascade++ % 8 : 0;
-        const int step = Metric(SM_CYCAPTION) + Metric(SM_CYFRAME);
-        const int w = std::max(cx, 0), h = std::max(cy, 0);
-        x = around.left + ((around.right - around.left) - w) / 2 + step * n;
-        y = around.top + ((around.bottom - around.top) - h) / 2 + step * n;
-        // Whole on the work area where it fits.
-        x = std::max<int>(work.left, std::min<int>(x, work.right - w));
-        y = std::max<int>(work.top, std::min<int>(y, work.bottom - h));
-      }
-    } else {
-      if (x == CW_USEDEFAULT) x = y = 0;
-      if (cx == CW_USEDEFAULT) cx = cy = 0;
-    }
-    if (y == CW_USEDEFAULT) y = 0;
-    if (cy == CW_USEDEFAULT) cy = 0;
+  // Where a window without a place of its own is centred.
+  c.foreignOwnerShown = c.foreignOwner && c.foreign.native && c.x == CW_USEDEFAULT &&
+                        display::Current().NativeWindowRect(c.foreign.native, &c.foreignOwnerRect);
+}
 
-    auto* w = new Window;
-    w->handle = ToHwnd(AllocHandleValue());
-    w->cls = cls;
-    cls->windows++;
-    w->queue = q;
-    q->AddRef();
-    w->tid = self;
-    w->owner = owner;
-    if (foreignOwner) {
-      w->foreignOwner = hwndParent;
-      w->foreignNative = foreign.native;
+// The parent (the desktop, the message-only root or the given window) and, for
+// a top-level window, the owner: the root of the given window. False, with the
+// error set, when the given window does not suit the style.
+bool ResolveParentLocked(Creation& c, Window* desktop) {
+  c.parent = desktop;
+  if (c.hwndParent == HWND_MESSAGE) {
+    c.parent = G().messageRoot;
+    c.messageOnly = true;
+  } else if (c.style & WS_CHILD) {
+    if (!c.hwndParent) {
+      SetLastError(ERROR_TLW_WITH_WSCHILD);
+      return false;
     }
-    w->style = style & ~WS_VISIBLE;
-    w->exStyle = exStyle;
-    w->proc = cls->proc;
-    w->inst = inst;
-    w->extra.assign(ExtraCells(cls->wndExtra), 0);
-    if (style & WS_CHILD) w->id = reinterpret_cast<UINT_PTR>(menu);
-    else w->menu = menu;
-    w->flags = kInCreate | (messageOnly ? static_cast<uint32_t>(kMessageOnly) : 0u);
-    w->wnd = RECT{x, y, x + std::max(cx, 0), y + std::max(cy, 0)};
-    w->client = w->wnd;
-    w->normal = w->wnd;
-    G().windows[FromHwnd(w->handle)] = w;
-    LinkLocked(w, parent, (style & WS_CHILD) ? HWND_BOTTOM : HWND_TOP);
-    if (owner) owner->lastActivePopup = w->handle;
-    hwnd = w->handle;
-    cs.lpCreateParams = param;
-    cs.hInstance = inst;
-    cs.hMenu = menu;
-    cs.hwndParent = messageOnly ? HWND_MESSAGE : hwndParent;
-    cs.cx = cx;
-    cs.cy = cy;
-    cs.x = x;
-    cs.y = y;
-    cs.style = static_cast<LONG>(style);
-    cs.lpszName = windowName;
-    cs.lpszClass = className;
-    cs.dwExStyle = exStyle;
-    hooked = TakeCreationHookLocked(w, &attached, &attachedObject);
+    c.parent = GetLocked(c.hwndParent);
+    if (!c.parent) return false;
+  } else if (c.hwndParent && !c.foreignOwner) {
+    Window* p = GetLocked(c.hwndParent);
+    if (!p) return false;
+    c.owner = RootLocked(p);
+    if (c.owner == desktop) c.owner = nullptr;
   }
-  // The object learns its window before any message reaches it.
-  if (hooked && attached) attached(attachedObject, hwnd);
+  return true;
+}
 
-  // The creation hook may refuse the window.
-  CBT_CREATEWND cbt{&cs, HWND_TOP};
-  bool called = false;
-  if (CallHooks(WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt), &called)) {
-    DestroyStorage(hwnd);
-    return nullptr;
+// Styles as the original stores them.
+void SettleStyles(Creation& c) {
+  if ((c.style & (WS_CHILD | WS_POPUP)) != WS_CHILD) {
+    c.style |= WS_CLIPSIBLINGS;
+    if (!(c.style & WS_POPUP)) c.style |= WS_CAPTION;
   }
+  if (c.exStyle & WS_EX_DLGMODALFRAME) {
+    c.exStyle |= WS_EX_WINDOWEDGE;
+  } else if (c.style & (WS_DLGFRAME | WS_THICKFRAME)) {
+    if (!((c.exStyle & WS_EX_STATICEDGE) && (c.style & (WS_CHILD | WS_POPUP)))) c.exStyle |= WS_EX_WINDOWEDGE;
+  } else {
+    c.exStyle &= ~WS_EX_WINDOWEDGE;
+  }
+}
 
-  // Track sizes apply to overlapped and sizable windows.
-  if ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) {
+// Default positions: a main window, or a pop-up with a caption, opens
+// centred over its owner (while that is shown) or the work area; the
+// process's further main windows at the default place cascade from there.
+void PlaceByDefaultLocked(Creation& c) {
+  const DWORD style = c.style;
+  const bool overlapped = !(style & (WS_CHILD | WS_POPUP)) && !c.messageOnly;
+  const bool captioned = (style & (WS_CHILD | WS_POPUP)) == WS_POPUP && (style & WS_CAPTION) == WS_CAPTION;
+  if (overlapped || captioned) {
+    RECT work;
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    if (c.cx == CW_USEDEFAULT) {
+      c.cx = overlapped ? (work.right - work.left) * 3 / 4 : 0;
+      c.cy = overlapped ? (work.bottom - work.top) * 3 / 4 : 0;
+    }
+    if (c.x == CW_USEDEFAULT) {
+      RECT around = work;
+      if (c.owner && (c.owner->style & WS_VISIBLE) && !(c.owner->style & WS_MINIMIZE)) around = c.owner->wnd;
+      else if (c.foreignOwnerShown) around = c.foreignOwnerRect;
+      static int cascade = 0;
+      const int n = overlapped ? cascade++ % 8 : 0;
+      const int step = Metric(SM_CYCAPTION) + Metric(SM_CYFRAME);
+      const int w = std::max(c.cx, 0), h = std::max(c.cy, 0);
+      c.x = around.left + ((around.right - around.left) - w) / 2 + step * n;
+      c.y = around.top + ((around.bottom - around.top) - h) / 2 + step * n;
+      // Whole on the work area where it fits.
+      c.x = std::max<int>(work.left, std::min<int>(c.x, work.right - w));
+      c.y = std::max<int>(work.top, std::min<int>(c.y, work.bottom - h));
+    }
+  } else {
+    if (c.x == CW_USEDEFAULT) c.x = c.y = 0;
+    if (c.cx == CW_USEDEFAULT) c.cx = c.cy = 0;
+  }
+  if (c.y == CW_USEDEFAULT) c.y = 0;
+  if (c.cy == CW_USEDEFAULT) c.cy = 0;
+}
+
+// Allocates the window, links it into the tree, fills the CREATESTRUCT its
+// creation messages carry and takes the object the creation hook binds to it.
+void NewWindowLocked(Creation& c, WndClass* cls, ThreadQueue* q) {
+  NV_ASSERT(cls && q && c.parent, "the class, the creating thread's queue and the parent are settled first");
+  auto* w = new Window;
+  w->handle = ToHwnd(AllocHandleValue());
+  w->cls = cls;
+  cls->windows++;
+  w->queue = q;
+  q->AddRef();
+  w->tid = GetCurrentThreadId();
+  w->owner = c.owner;
+  if (c.foreignOwner) {
+    w->foreignOwner = c.hwndParent;
+    w->foreignNative = c.foreign.native;
+  }
+  w->style = c.style & ~WS_VISIBLE;
+  w->exStyle = c.exStyle;
+  w->proc = cls->proc;
+  w->inst = c.inst;
+  w->extra.assign(ExtraCells(cls->wndExtra), 0);
+  if (c.style & WS_CHILD) w->id = reinterpret_cast<UINT_PTR>(c.menu);
+  else w->menu = c.menu;
+  w->flags = kInCreate | (c.messageOnly ? static_cast<uint32_t>(kMessageOnly) : 0u);
+  w->wnd = RECT{c.x, c.y, c.x + std::max(c.cx, 0), c.y + std::max(c.cy, 0)};
+  w->client = w->wnd;
+  w->normal = w->wnd;
+  G().windows[FromHwnd(w->handle)] = w;
+  LinkLocked(w, c.parent, (c.style & WS_CHILD) ? HWND_BOTTOM : HWND_TOP);
+  if (c.owner) c.owner->lastActivePopup = w->handle;
+  c.hwnd = w->handle;
+  CREATESTRUCT& cs = c.cs;
+  cs.lpCreateParams = c.param;
+  cs.hInstance = c.inst;
+  cs.hMenu = c.menu;
+  cs.hwndParent = c.messageOnly ? HWND_MESSAGE : c.hwndParent;
+  cs.cx = c.cx;
+  cs.cy = c.cy;
+  cs.x = c.x;
+  cs.y = c.y;
+  cs.style = static_cast<LONG>(c.style);
+  cs.lpszName = c.windowName;
+  cs.lpszClass = c.className;
+  cs.dwExStyle = c.exStyle;
+  c.hooked = TakeCreationHookLocked(w, &c.attached, &c.attachedObject);
+}
+
+// The window's storage in the tree. False, with the error set, when the class
+// or the given parent or owner is missing.
+bool AddWindow(Creation& c, ThreadQueue* q) {
+  Guard g(Lock());
+  Window* desktop = DesktopLocked();
+  WndClass* cls = FindClassLocked(c.className, c.inst);
+  if (!cls || cls->system) {
+    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    return false;
+  }
+  if (!ResolveParentLocked(c, desktop)) return false;
+  SettleStyles(c);
+  PlaceByDefaultLocked(c);
+  NewWindowLocked(c, cls, q);
+  return true;
+}
+
+// Track sizes apply to overlapped and sizable windows; the window takes the
+// size they leave and its surface before it hears a message. False when the
+// window is gone.
+bool ApplyTrackSizes(Creation& c) {
+  CREATESTRUCT& cs = c.cs;
+  if ((c.style & WS_THICKFRAME) || !(c.style & (WS_POPUP | WS_CHILD))) {
     MINMAXINFO mmi;
-    GetMinMaxInfo(hwnd, &mmi);
+    GetMinMaxInfo(c.hwnd, &mmi);
     if (cs.cx > mmi.ptMaxTrackSize.x) cs.cx = mmi.ptMaxTrackSize.x;
     if (cs.cy > mmi.ptMaxTrackSize.y) cs.cy = mmi.ptMaxTrackSize.y;
     if (cs.cx < mmi.ptMinTrackSize.x) cs.cx = mmi.ptMinTrackSize.x;
@@ -672,99 +711,112 @@ HWND CreateInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
   }
   if (cs.cx < 0) cs.cx = 0;
   if (cs.cy < 0) cs.cy = 0;
+  Guard g(Lock());
+  Window* w = FindLocked(c.hwnd);
+  if (!w) return false;
+  w->wnd = RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
+  w->client = w->wnd;
+  w->normal = w->wnd;
+  CreateSurfaceLocked(w);
+  return true;
+}
+
+// The client area the window's WM_NCCALCSIZE leaves of its frame. False when
+// the window is gone.
+bool SetClientFromFrame(HWND hwnd) {
+  RECT r;
   {
     Guard g(Lock());
     Window* w = FindLocked(hwnd);
-    if (!w) return nullptr;
-    w->wnd = RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
-    w->client = w->wnd;
-    w->normal = w->wnd;
-    CreateSurfaceLocked(w);
+    if (!w) return false;
+    r = w->wnd;
   }
+  RECT wr = r;
+  SendMessage(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&r));
+  Guard g(Lock());
+  Window* w = FindLocked(hwnd);
+  if (!w) return false;
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  w->wnd = wr;
+  w->client = r;
+  return true;
+}
 
-  if (!SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+// Created minimized or maximized: the state is applied like ShowWindow's, without showing.
+void ApplyCreatedState(HWND hwnd, DWORD origStyle) {
+  if (!(origStyle & (WS_MINIMIZE | WS_MAXIMIZE))) return;
+  {
+    Guard g(Lock());
+    if (Window* w = FindLocked(hwnd)) w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+  }
+  if (origStyle & WS_MINIMIZE) {
+    CloseWindow(hwnd);
+    return;
+  }
+  // Shown maximized: ShowWindow applies the state when the window is shown.
+  if (origStyle & WS_VISIBLE) return;
+  // Maximized but hidden: only the geometry.
+  MINMAXINFO mmi;
+  GetMinMaxInfo(hwnd, &mmi);
+  {
+    Guard g(Lock());
+    if (Window* w = FindLocked(hwnd)) {
+      w->normal = w->wnd;
+      w->style |= WS_MAXIMIZE;
+    }
+  }
+  SetWindowPos(hwnd, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+// The window is made: it leaves the creation state. False when it is gone.
+bool EndCreation(HWND hwnd) {
+  Guard g(Lock());
+  Window* w = FindLocked(hwnd);
+  if (!w) return false;
+  NV_ASSERT(w->flags & kInCreate, "a window is in its creation until this step, and only this step ends it");
+  w->flags &= ~kInCreate;
+  return true;
+}
+
+HWND CreateInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int cx, int cy,
+                    HWND hwndParent, HMENU menu, HINSTANCE inst, LPVOID param) {
+  ThreadQueue* q = CurrentQueue();
+  Creation c{exStyle, className, windowName, style, x, y, cx, cy, hwndParent, menu, inst, param, style};
+  LookUpForeignOwner(c);
+  if (!AddWindow(c, q)) return nullptr;
+  const HWND hwnd = c.hwnd;
+  // The object learns its window before any message reaches it.
+  if (c.hooked && c.attached) c.attached(c.attachedObject, hwnd);
+
+  // The creation hook may refuse the window.
+  CBT_CREATEWND cbt{&c.cs, HWND_TOP};
+  bool called = false;
+  if (CallHooks(WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(hwnd), reinterpret_cast<LPARAM>(&cbt), &called)) {
+    DestroyStorage(hwnd);
+    return nullptr;
+  }
+  if (!ApplyTrackSizes(c)) return nullptr;
+  if (!SendMessage(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&c.cs))) {
     DestroyStorage(hwnd);
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  {
-    RECT r;
-    {
-      Guard g(Lock());
-      Window* w = FindLocked(hwnd);
-      if (!w) return nullptr;
-      r = w->wnd;
-    }
-    RECT wr = r;
-    SendMessage(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&r));
-    Guard g(Lock());
-    Window* w = FindLocked(hwnd);
-    if (!w) return nullptr;
-    if (r.right < r.left) r.right = r.left;
-    if (r.bottom < r.top) r.bottom = r.top;
-    w->wnd = wr;
-    w->client = r;
-  }
-  if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+  if (!SetClientFromFrame(hwnd)) return nullptr;
+  if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&c.cs)) == -1) {
     DestroyWindow(hwnd);
     return nullptr;
   }
-  {
-    bool sendSize;
-    RECT client;
-    {
-      Guard g(Lock());
-      Window* w = FindLocked(hwnd);
-      if (!w) return nullptr;
-      sendSize = !(w->flags & kSizeSent);
-      w->flags |= kSizeSent;
-      client = w->client;
-    }
-    if (sendSize) {
-      SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
-                  MAKELPARAM(client.right - client.left, client.bottom - client.top));
-      SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
-    }
-  }
-  if (origStyle & (WS_MINIMIZE | WS_MAXIMIZE)) {
-    // Created minimized or maximized: the state is applied like ShowWindow's, without showing.
-    {
-      Guard g(Lock());
-      if (Window* w = FindLocked(hwnd)) w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
-    }
-    if (origStyle & WS_MINIMIZE) {
-      CloseWindow(hwnd);
-    } else {
-      WINDOWPLACEMENT wp{sizeof wp, 0, SW_SHOWMAXIMIZED, {}, {}, {}};
-      GetWindowPlacement(hwnd, &wp);
-      wp.showCmd = (origStyle & WS_VISIBLE) ? SW_SHOWMAXIMIZED : SW_MAXIMIZE;
-      if (!(origStyle & WS_VISIBLE)) {
-        // Maximized but hidden: only the geometry.
-        MINMAXINFO mmi;
-        GetMinMaxInfo(hwnd, &mmi);
-        {
-          Guard g(Lock());
-          if (Window* w = FindLocked(hwnd)) {
-            w->normal = w->wnd;
-            w->style |= WS_MAXIMIZE;
-          }
-        }
-        SetWindowPos(hwnd, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
-                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-      }
-    }
-  }
+  // The first size is reported as restored: a state asked for is applied after it.
+  if (!SendFirstSize(hwnd, true)) return nullptr;
+  ApplyCreatedState(hwnd, c.origStyle);
   SendParentNotify(hwnd, WM_CREATE);
-  {
-    Guard g(Lock());
-    Window* w = FindLocked(hwnd);
-    if (!w) return nullptr;
-    w->flags &= ~kInCreate;
-  }
+  if (!EndCreation(hwnd)) return nullptr;
   xproc::Publish(hwnd);
-  if (origStyle & WS_VISIBLE) {
-    int cmd = (origStyle & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (origStyle & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW;
-    ShowWindow(hwnd, cmd);
+  if (c.origStyle & WS_VISIBLE) {
+    const DWORD asked = c.origStyle;
+    ShowWindow(hwnd, (asked & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (asked & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW);
   }
   if (!IsWindow(hwnd)) return nullptr;
   return hwnd;

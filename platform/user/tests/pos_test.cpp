@@ -391,3 +391,65 @@ TEST_F(Geometry, MetricsAndMonitorsAreSettable) {
   EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 19);
   EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1);
 }
+
+TEST_F(Geometry, SystemParametersReadBackWhatIsSetAndOnlyThere) {
+  // Each setting is set one way (from uiParam, or from whether pvParam is
+  // null) to a value other than its default, and read back with its own
+  // action; every other reading keeps its default.
+  struct Case {
+    UINT set;
+    UINT ui;
+    bool pointer;
+    UINT get;
+    UINT want;
+  };
+  const Case cases[] = {
+      {SPI_SETDRAGFULLWINDOWS, 0, true, SPI_GETDRAGFULLWINDOWS, FALSE},  // from uiParam, not the pointer
+      {SPI_SETKEYBOARDCUES, 1, false, SPI_GETKEYBOARDCUES, FALSE},       // from the pointer, not uiParam
+      {SPI_SETFLATMENU, 0, true, SPI_GETFLATMENU, TRUE},
+      {SPI_SETMENUANIMATION, 0, true, SPI_GETMENUANIMATION, TRUE},
+      {SPI_SETMENUFADE, 0, true, SPI_GETMENUFADE, TRUE},
+      {SPI_SETDROPSHADOW, 0, true, SPI_GETDROPSHADOW, TRUE},
+      {SPI_SETMOUSEHOVERTIME, 123, false, SPI_GETMOUSEHOVERTIME, 123},
+      {SPI_SETMOUSEHOVERWIDTH, 9, false, SPI_GETMOUSEHOVERWIDTH, 9},
+      {SPI_SETMOUSEHOVERHEIGHT, 11, false, SPI_GETMOUSEHOVERHEIGHT, 11},
+      {SPI_SETWHEELSCROLLLINES, 5, false, SPI_GETWHEELSCROLLLINES, 5},
+  };
+  auto read = [](UINT get) {
+    UINT v = 0xDEADu;
+    EXPECT_TRUE(SystemParametersInfo(get, 0, &v, 0)) << get;
+    return v;
+  };
+  NvUserResetSystemParameters();
+  std::vector<UINT> defaults;
+  for (const Case& c : cases) defaults.push_back(read(c.get));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    NvUserResetSystemParameters();
+    int any = 0;
+    ASSERT_TRUE(SystemParametersInfo(c.set, c.ui, c.pointer ? &any : nullptr, 0));
+    for (size_t i = 0; i < std::size(cases); ++i)
+      EXPECT_EQ(read(cases[i].get), cases[i].get == c.get ? c.want : defaults[i]) << cases[i].get;
+  }
+  NvUserResetSystemParameters();
+  // A reading without a buffer, a short NONCLIENTMETRICS and an unknown
+  // action fail as bad parameters; a reading announces nothing even when asked to.
+  HWND w = Top(10, 10, 100, 100);
+  nv::test::RunUntilIdle();
+  Recorder::Get().Clear();
+  for (UINT get : {SPI_GETWORKAREA, SPI_GETFLATMENU, SPI_GETWHEELSCROLLLINES, SPI_GETMENUSHOWDELAY,
+                   SPI_GETNONCLIENTMETRICS, SPI_GETHIGHCONTRAST, SPI_GETANIMATION}) {
+    SetLastError(0);
+    EXPECT_FALSE(SystemParametersInfo(get, 0, nullptr, SPIF_SENDCHANGE)) << get;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << get;
+  }
+  NONCLIENTMETRICS shortMetrics{};
+  shortMetrics.cbSize = sizeof shortMetrics - 1;
+  EXPECT_FALSE(SystemParametersInfo(SPI_GETNONCLIENTMETRICS, 0, &shortMetrics, 0));
+  EXPECT_FALSE(SystemParametersInfo(0xFFFF, 0, nullptr, 0));
+  RECT work{};
+  EXPECT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &work, SPIF_SENDCHANGE));
+  EXPECT_EQ(work.right, 1280);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(Recorder::Get().Count(w, WM_SETTINGCHANGE), 0u);
+}

@@ -8,6 +8,8 @@
 
 #include <mfc.h>
 
+#include "kitfoundationneeds.h"
+
 class CKitCommandUsageLink;
 class CKitTearOffLink;
 class CKitUserToolsLink;
@@ -28,6 +30,14 @@ struct KitToolbarsNeeds {
   HICON (*tabsMenuIcon)(UINT uiCmdId) = nullptr;
 };
 KitToolbarsNeeds& KitGetToolbarsNeeds();
+
+template <>
+struct KitNeedsMembers<KitToolbarsNeeds> {
+  static constexpr auto list = std::make_tuple(
+      KIT_NEED(KitToolbarsNeeds, usageCounter), KIT_NEED(KitToolbarsNeeds, tearOffManager),
+      KIT_NEED(KitToolbarsNeeds, userToolsManager), KIT_NEED(KitToolbarsNeeds, buttonAppearance),
+      KIT_NEED(KitToolbarsNeeds, tabsMenuIcon));
+};
 
 // Every need of the toolbars is filled (else the program stops, naming it).
 void KitCheckToolbarsNeeds();

@@ -26,13 +26,32 @@
 
 namespace kit {
 
+// Puts a fake where one of the toolbars' lookups finds what it looks for
+// (KitToolbarsNeeds) while the object lives, and puts back what was there.
+template <typename Link, Link* (*KitToolbarsNeeds::*Lookup)()>
+class FoundInstead {
+ public:
+  explicit FoundInstead(Link* fake) : previousLookup_(KitGetToolbarsNeeds().*Lookup), previousFake_(s_fake) {
+    s_fake = fake;
+    KitGetToolbarsNeeds().*Lookup = []() -> Link* { return s_fake; };
+  }
+  ~FoundInstead() {
+    KitGetToolbarsNeeds().*Lookup = previousLookup_;
+    s_fake = previousFake_;
+  }
+  FoundInstead(const FoundInstead&) = delete;
+  FoundInstead& operator=(const FoundInstead&) = delete;
+
+ private:
+  static inline Link* s_fake = nullptr;
+  Link* (*previousLookup_)();
+  Link* previousFake_;
+};
+
 class FakeWorkspace : public CKitWorkspaceLink {
  public:
-  explicit FakeWorkspace(int version, BOOL tracking = FALSE) : version_(version), tracking_(tracking) {
-    previous_ = CKitWorkspaceLink::Get();
-    CKitWorkspaceLink::Set(this);
-  }
-  ~FakeWorkspace() override { CKitWorkspaceLink::Set(previous_); }
+  explicit FakeWorkspace(int version, BOOL tracking = FALSE)
+      : version_(version), tracking_(tracking), installed_(this) {}
   FakeWorkspace(const FakeWorkspace&) = delete;
   FakeWorkspace& operator=(const FakeWorkspace&) = delete;
 
@@ -43,18 +62,14 @@ class FakeWorkspace : public CKitWorkspaceLink {
  private:
   int version_;
   BOOL tracking_;
-  CKitWorkspaceLink* previous_ = nullptr;
+  FoundInstead<CKitWorkspaceLink, &KitToolbarsNeeds::workspace> installed_;
 };
 
 // A keyboard manager whose accelerators are a fixed table of command to key
 // text, installed while the object lives.
 class FakeKeyboard : public CKitKeyboardLink {
  public:
-  explicit FakeKeyboard(std::map<UINT, CString> keys) : keys_(std::move(keys)) {
-    previous_ = CKitKeyboardLink::Get();
-    CKitKeyboardLink::Set(this);
-  }
-  ~FakeKeyboard() override { CKitKeyboardLink::Set(previous_); }
+  explicit FakeKeyboard(std::map<UINT, CString> keys) : keys_(std::move(keys)), installed_(this) {}
   FakeKeyboard(const FakeKeyboard&) = delete;
   FakeKeyboard& operator=(const FakeKeyboard&) = delete;
 
@@ -67,7 +82,7 @@ class FakeKeyboard : public CKitKeyboardLink {
 
  private:
   std::map<UINT, CString> keys_;
-  CKitKeyboardLink* previous_ = nullptr;
+  FoundInstead<CKitKeyboardLink, &KitToolbarsNeeds::keyboardManager> installed_;
 };
 
 // A command usage counter that records what it is told and answers from a

@@ -26,8 +26,8 @@
 #include "kitframesinstall.h"
 #define NV_KIT_FRAMES 1
 #endif
-#if __has_include("kitbuttonappearancedlg.h")
-#include "kitbuttonappearancedlg.h"
+#if __has_include("kitcustomizeinstall.h")
+#include "kitcustomizeinstall.h"
 #define NV_KIT_CUSTOMIZE 1
 #endif
 #endif
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   KitInstallFrames();
 #endif
 #if defined(NV_KIT_CUSTOMIZE)
-  CButtonAppearanceDlg::InstallForToolbars();
+  KitInstallCustomize();
 #endif
 #endif
   ::testing::InitGoogleTest(&argc, argv);

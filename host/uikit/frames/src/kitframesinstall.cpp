@@ -6,10 +6,12 @@
 #include "kitdockingneeds.h"
 #include "kitfoundationneeds.h"
 #include "kitframesmanagers.h"
+#include "kitkeyboardmanager.h"
 #include "kitstatusbar.h"
 #include "kittearoffmanager.h"
 #include "kittoolbarsneeds.h"
 #include "kitusertools.h"
+#include "kitworkspace.h"
 
 KitFramesManagers& KitGetFramesManagers() {
   // Constant-initialised, so no start-up order applies.
@@ -25,4 +27,6 @@ void KitInstallFrames() {
   KitToolbarsNeeds& toolbars = KitGetToolbarsNeeds();
   toolbars.tearOffManager = &CKitTearOffManager::Link;
   toolbars.userToolsManager = &CKitUserToolsManager::Link;
+  toolbars.keyboardManager = &CKitKeyboardManager::Link;
+  toolbars.workspace = [] { return static_cast<CKitWorkspaceLink*>(KitGetWorkspaceNoAssert()); };
 }

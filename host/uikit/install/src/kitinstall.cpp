@@ -1,8 +1,8 @@
 #include "kitinstall.h"
 
 #include "kitbasetabbedbar.h"
-#include "kitbuttonappearancedlg.h"
 #include "kitcmdusagecount.h"
+#include "kitcustomizeinstall.h"
 #include "kitdockinginstall.h"
 #include "kitdockingneeds.h"
 #include "kitfoundationneeds.h"
@@ -31,7 +31,7 @@ void KitInstall() {
   KitInstallToolbars();
   KitInstallTabs();
   KitInstallFrames();
-  CButtonAppearanceDlg::InstallForToolbars();
+  KitInstallCustomize();
   static ProgramUsage usage;
   KitGetToolbarsNeeds().usageCounter = &usage;
   KitCheckNeeds();

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "kitbasetabbedbar.h"
-#include "kitbuttonappearancedlg.h"
 #include "kitcmdusagecount.h"
+#include "kitcustomizeinstall.h"
 #include "kitdockinginstall.h"
 #include "kitframesinstall.h"
 #include "kitinstall.h"
@@ -30,7 +30,7 @@ int main() {
   KitInstallFrames();
 #endif
 #if !defined(NV_WITHOUT_CUSTOMIZE)
-  CButtonAppearanceDlg::InstallForToolbars();
+  KitInstallCustomize();
 #endif
 #if !defined(NV_WITHOUT_USAGE)
   static CCmdUsageCount usage;

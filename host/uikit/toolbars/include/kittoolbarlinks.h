@@ -105,15 +105,12 @@ class CKitButtonAppearanceLink {
 };
 
 // The open customization sheet as the toolbars reach it: told when a
-// toolbar is shown or hidden while customize mode is on. Null while no
-// sheet is open.
+// toolbar is shown or hidden while customize mode is on. The customization
+// dialogs fill where it is found (KitToolbarsNeeds::customizeSheet).
 class CKitCustomizeSheetLink {
  public:
   virtual ~CKitCustomizeSheetLink() = default;
   virtual void ShowToolBar(CKitToolBar* pToolBar, BOOL bShow) = 0;
-  static CKitCustomizeSheetLink* Get() { return m_pLink; }
-  static void Set(CKitCustomizeSheetLink* pLink) { m_pLink = pLink; }
-
- private:
-  static CKitCustomizeSheetLink* m_pLink;
+  // Null while no sheet is open.
+  static CKitCustomizeSheetLink* Get();
 };

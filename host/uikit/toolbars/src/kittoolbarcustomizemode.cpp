@@ -21,7 +21,6 @@
 
 CKitButtonAppearanceLink* CKitButtonAppearanceLink::Get() { return KitGetToolbarsNeeds().buttonAppearance; }
 void CKitButtonAppearanceLink::Set(CKitButtonAppearanceLink* pLink) { KitGetToolbarsNeeds().buttonAppearance = pLink; }
-CKitCustomizeSheetLink* CKitCustomizeSheetLink::m_pLink = nullptr;
 CKitToolbarDropSource* CKitToolBar::m_pDropSource = nullptr;
 
 namespace {

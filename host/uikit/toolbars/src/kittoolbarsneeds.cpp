@@ -1,6 +1,19 @@
 // The toolbars' needs from above.
 #include "kittoolbarsneeds.h"
 
+#include "kitkeyboardlink.h"
+#include "kittoolbarlinks.h"
+#include "kitworkspacelink.h"
+
+namespace {
+// What a lookup finds, null while its provider is not installed (a test of
+// the toolbars alone).
+template <typename Link>
+Link* Found(Link* (*lookup)()) {
+  return lookup != nullptr ? lookup() : nullptr;
+}
+}  // namespace
+
 KitToolbarsNeeds& KitGetToolbarsNeeds() {
   // Constant-initialised, so no start-up order applies.
   static KitToolbarsNeeds needs;
@@ -8,3 +21,7 @@ KitToolbarsNeeds& KitGetToolbarsNeeds() {
 }
 
 void KitCheckToolbarsNeeds() { KitCheckNeedsRecord(KitGetToolbarsNeeds(), "KitToolbarsNeeds::"); }
+
+CKitKeyboardLink* CKitKeyboardLink::Get() { return Found(KitGetToolbarsNeeds().keyboardManager); }
+CKitWorkspaceLink* CKitWorkspaceLink::Get() { return Found(KitGetToolbarsNeeds().workspace); }
+CKitCustomizeSheetLink* CKitCustomizeSheetLink::Get() { return Found(KitGetToolbarsNeeds().customizeSheet); }

@@ -34,7 +34,6 @@ BOOL CKitToolBar::m_bShowShortcutKeys = TRUE;
 HHOOK CKitToolBar::m_hMouseHook = nullptr;
 CKitToolBar* CKitToolBar::m_pLastHookedToolBar = nullptr;
 CKitToolBar* CKitToolBar::m_pSelectedToolBar = nullptr;
-CKitKeyboardLink* CKitKeyboardLink::m_pKeyboard = nullptr;
 
 namespace {
 

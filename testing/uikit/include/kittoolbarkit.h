@@ -86,14 +86,11 @@ class FakeKeyboard : public CKitKeyboardLink {
 };
 
 // A command usage counter that records what it is told and answers from a
-// set of frequent commands.
-class FakeUsage : public CKitCommandUsageLink {
+// set of frequent commands, in the place of the program's while it lives.
+class FakeUsage : public CCmdUsageCount {
  public:
-  FakeUsage() {
-    previous_ = CKitCommandUsageLink::Get();
-    CKitCommandUsageLink::Set(this);
-  }
-  ~FakeUsage() override { CKitCommandUsageLink::Set(previous_); }
+  FakeUsage() : previous_(CCmdUsageCount::StandIn(this)) {}
+  ~FakeUsage() override { CCmdUsageCount::StandIn(previous_); }
   FakeUsage(const FakeUsage&) = delete;
   FakeUsage& operator=(const FakeUsage&) = delete;
 
@@ -112,20 +109,20 @@ class FakeUsage : public CKitCommandUsageLink {
   BOOL enoughInformation = TRUE;
 
  private:
-  CKitCommandUsageLink* previous_ = nullptr;
+  CCmdUsageCount* previous_;
 };
 
 // A real usage counter in the place of the program's while the object lives;
 // the program's comes back also when a failed assertion leaves the test early.
 class InstalledUsage : public CCmdUsageCount {
  public:
-  InstalledUsage() : previous_(CKitCommandUsageLink::Get()) { CKitCommandUsageLink::Set(this); }
-  ~InstalledUsage() override { CKitCommandUsageLink::Set(previous_); }
+  InstalledUsage() : previous_(CCmdUsageCount::StandIn(this)) {}
+  ~InstalledUsage() override { CCmdUsageCount::StandIn(previous_); }
   InstalledUsage(const InstalledUsage&) = delete;
   InstalledUsage& operator=(const InstalledUsage&) = delete;
 
  private:
-  CKitCommandUsageLink* previous_ = nullptr;
+  CCmdUsageCount* previous_;
 };
 
 // A frame that records what toolbars ask of its hooks and answers with set

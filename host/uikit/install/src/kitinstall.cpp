@@ -1,7 +1,6 @@
 #include "kitinstall.h"
 
 #include "kitbasetabbedbar.h"
-#include "kitcmdusagecount.h"
 #include "kitcustomizeinstall.h"
 #include "kitdockinginstall.h"
 #include "kitdockingneeds.h"
@@ -11,20 +10,6 @@
 #include "kittoolbardocking.h"
 #include "kittoolbarsneeds.h"
 
-namespace {
-
-// The program's one command usage counter: what the toolbars and menus count
-// is what the workspace saves and loads, and what the Options page resets.
-// It lives to the program's end; the toolbars forget it before it goes.
-class ProgramUsage : public CCmdUsageCount {
- public:
-  ~ProgramUsage() override {
-    if (CKitCommandUsageLink::Get() == this) CKitCommandUsageLink::Set(nullptr);
-  }
-};
-
-}  // namespace
-
 void KitInstall() {
   KitInstallDocking();
   KitInstallLooks();
@@ -32,8 +17,6 @@ void KitInstall() {
   KitInstallTabs();
   KitInstallFrames();
   KitInstallCustomize();
-  static ProgramUsage usage;
-  KitGetToolbarsNeeds().usageCounter = &usage;
   KitCheckNeeds();
 }
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "kitbasetabbedbar.h"
-#include "kitcmdusagecount.h"
 #include "kitcustomizeinstall.h"
 #include "kitdockinginstall.h"
 #include "kitframesinstall.h"
@@ -31,10 +30,6 @@ int main() {
 #endif
 #if !defined(NV_WITHOUT_CUSTOMIZE)
   KitInstallCustomize();
-#endif
-#if !defined(NV_WITHOUT_USAGE)
-  static CCmdUsageCount usage;
-  CKitCommandUsageLink::Set(&usage);
 #endif
   KitCheckNeeds();
   std::puts("every need is filled");

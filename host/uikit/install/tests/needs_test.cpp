@@ -41,7 +41,6 @@ const MissingProvider kCases[] = {
     {"tabs", NV_WITHOUT_TABS_PROGRAM, "KitDockingNeeds::tabs.pTabStripWnd"},
     {"frames", NV_WITHOUT_FRAMES_PROGRAM, "KitFoundationNeeds::contextMenuManager"},
     {"customize", NV_WITHOUT_CUSTOMIZE_PROGRAM, "KitToolbarsNeeds::buttonAppearance"},
-    {"usage counter", NV_WITHOUT_USAGE_PROGRAM, "KitToolbarsNeeds::usageCounter"},
 };
 
 TEST(KitNeeds, AProgramWithoutOneProviderStopsAtStartNamingTheNeed) {

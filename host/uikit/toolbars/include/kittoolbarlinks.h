@@ -1,10 +1,9 @@
 // What the toolbars ask of their neighbours that live elsewhere in the
 // framework, each behind a small interface: the frame's hooks for button
-// tooltips and user-defined toolbars, the command usage counter that
-// decides which menu commands are rarely used, and the customization
-// sheet and its Button Appearance dialog. The frames implement the
-// hooks (a toolbar finds them on its frame); the counter and the dialog
-// are among the toolbars' needs (kittoolbarsneeds.h). Tests supply fakes.
+// tooltips and user-defined toolbars, and the customization sheet and its
+// Button Appearance dialog. The frames implement the hooks (a toolbar finds
+// them on its frame); the sheet and the dialog are among the toolbars' needs
+// (kittoolbarsneeds.h). Tests supply fakes.
 #pragma once
 
 #include <mfc.h>
@@ -70,25 +69,6 @@ class CKitPopupMenuHost {
   virtual ~CKitPopupMenuHost() = default;
   virtual void SetActiveMenu(CKitPopupMenu* pMenu) = 0;
   static CKitPopupMenuHost* Of(CWnd* pWnd) { return dynamic_cast<CKitPopupMenuHost*>(pWnd); }
-};
-
-// The command usage counter.
-class CKitCommandUsageLink {
- public:
-  virtual ~CKitCommandUsageLink() = default;
-  virtual void AddCmd(UINT uiCmd) = 0;
-  virtual BOOL IsFrequentlyUsedCmd(UINT uiCmd) const = 0;
-  // Whether enough uses were counted to tell rare commands from frequent ones.
-  virtual BOOL HasEnoughInformation() const { return TRUE; }
-  // Accepts a percentage below 100.
-  virtual BOOL SetOptions(UINT nStartCount, UINT nMinUsagePercentage) = 0;
-  // Forgets every use counted.
-  virtual void Reset() = 0;
-
-  // The program's counter (KitToolbarsNeeds::usageCounter); a test puts a
-  // fake in its place and back.
-  static CKitCommandUsageLink* Get();
-  static void Set(CKitCommandUsageLink* pUsage);
 };
 
 // The Button Appearance dialog as the toolbars reach it; the customization

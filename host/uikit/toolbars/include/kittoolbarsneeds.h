@@ -1,7 +1,6 @@
-// What the toolbars and menus need from the areas above them: the program's
-// command usage counter (the install makes it), where the frames' tear-off
-// and user-tools managers, keyboard manager and workspace are found, the
-// Button Appearance dialog and the open customization sheet (the
+// What the toolbars and menus need from the areas above them: where the
+// frames' tear-off, user-tools and keyboard managers and the workspace are
+// found, the Button Appearance dialog and the open customization sheet (the
 // customization dialogs) and the icons of tab windows' tab lists (the
 // tabs). KitInstall fills them at a program's start and checks them; a test
 // of the toolbars alone fills what it exercises.
@@ -11,7 +10,6 @@
 
 #include "kitfoundationneeds.h"
 
-class CKitCommandUsageLink;
 class CKitTearOffLink;
 class CKitUserToolsLink;
 class CKitButtonAppearanceLink;
@@ -20,9 +18,6 @@ class CKitWorkspaceLink;
 class CKitCustomizeSheetLink;
 
 struct KitToolbarsNeeds {
-  // What the menus count into and the toolbars' parameters save and load
-  // (CKitCommandUsageLink::Get).
-  CKitCommandUsageLink* usageCounter = nullptr;
   // The application's tear-off manager and user-tools manager, null while it
   // has none (CKitTearOffLink::Get, CKitUserToolsLink::Get).
   CKitTearOffLink* (*tearOffManager)() = nullptr;
@@ -44,7 +39,7 @@ KitToolbarsNeeds& KitGetToolbarsNeeds();
 template <>
 struct KitNeedsMembers<KitToolbarsNeeds> {
   static constexpr auto list = std::make_tuple(
-      KIT_NEED(KitToolbarsNeeds, usageCounter), KIT_NEED(KitToolbarsNeeds, tearOffManager),
+      KIT_NEED(KitToolbarsNeeds, tearOffManager),
       KIT_NEED(KitToolbarsNeeds, userToolsManager), KIT_NEED(KitToolbarsNeeds, keyboardManager),
       KIT_NEED(KitToolbarsNeeds, workspace), KIT_NEED(KitToolbarsNeeds, buttonAppearance),
       KIT_NEED(KitToolbarsNeeds, customizeSheet), KIT_NEED(KitToolbarsNeeds, tabsMenuIcon));

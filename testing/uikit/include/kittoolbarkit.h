@@ -1,7 +1,8 @@
 // Test kit for the toolbar area: the workspace as toolbars see it, with a
 // data version the test sets; a keyboard manager with fixed shortcut texts;
-// a command usage counter with set answers and a real one (each installed
-// while the object lives); a frame that records what toolbars ask of its
+// a command usage counter with set answers and a real one, a tear-off
+// manager and user tools (each in the program's place while the object
+// lives); a frame that records what toolbars ask of its
 // hooks; a toolbar that wraps into fixed shapes; and a toolbar whose archive
 // is its buttons.
 //
@@ -158,11 +159,7 @@ inline BOOL HookFrame::IsUserDefinedToolbar(const CKitToolBar* pToolBar) const {
 // a caption as "\x01<id>\x01<text>".
 class FakeTearOff : public CKitTearOffLink {
  public:
-  FakeTearOff() {
-    previous_ = CKitTearOffLink::Get();
-    CKitTearOffLink::Set(this);
-  }
-  ~FakeTearOff() override { CKitTearOffLink::Set(previous_); }
+  FakeTearOff() : installed_(this) {}
   FakeTearOff(const FakeTearOff&) = delete;
   FakeTearOff& operator=(const FakeTearOff&) = delete;
 
@@ -196,7 +193,7 @@ class FakeTearOff : public CKitTearOffLink {
   std::vector<HMENU> setups, resets;
 
  private:
-  CKitTearOffLink* previous_ = nullptr;
+  FoundInstead<CKitTearOffLink, &KitToolbarsNeeds::tearOffManager> installed_;
 };
 
 // The application's user tools as the toolbars and menus reach them while
@@ -205,15 +202,7 @@ class FakeTearOff : public CKitTearOffLink {
 // the tools were asked is recorded.
 class FakeUserTools : public CKitUserToolsLink {
  public:
-  FakeUserTools(UINT entry, UINT first, UINT last) : entry_(entry), first_(first), last_(last) {
-    current_ = this;
-    previous_ = KitGetToolbarsNeeds().userToolsManager;
-    KitGetToolbarsNeeds().userToolsManager = []() -> CKitUserToolsLink* { return current_; };
-  }
-  ~FakeUserTools() override {
-    KitGetToolbarsNeeds().userToolsManager = previous_;
-    current_ = nullptr;
-  }
+  FakeUserTools(UINT entry, UINT first, UINT last) : entry_(entry), first_(first), last_(last), installed_(this) {}
   FakeUserTools(const FakeUserTools&) = delete;
   FakeUserTools& operator=(const FakeUserTools&) = delete;
 
@@ -248,8 +237,7 @@ class FakeUserTools : public CKitUserToolsLink {
 
  private:
   UINT entry_, first_, last_;
-  static inline FakeUserTools* current_ = nullptr;
-  CKitUserToolsLink* (*previous_)() = nullptr;
+  FoundInstead<CKitUserToolsLink, &KitToolbarsNeeds::userToolsManager> installed_;
 };
 
 // A toolbar that wraps into fixed shapes: for a length it takes the widest

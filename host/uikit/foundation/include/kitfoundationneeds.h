@@ -1,8 +1,10 @@
 // What the foundation needs from the areas above it: the concrete looks and
 // what a change of look does to the bars (the looks fill it), how a floating
 // frame is seen through to its frame (the docking code), where the
-// application's context menu manager is found (the frames), and who hears
-// that the fonts were made again (the toolbars).
+// application's context menu manager and the frame that stands in as every
+// window's top-level frame are found (the frames), who hears that
+// the fonts or the colours were made again, and each area's part of the exit
+// clean-up.
 //
 // KitInstall, on top of the framework, fills every area's needs at a
 // program's start and then checks them: a need left empty stops the program
@@ -24,14 +26,27 @@ struct KitFoundationNeeds {
   // The looks (see KitVisualManagerLinks in kitvisualmanager.h).
   KitVisualManagerLinks looks;
   // Whether a window is a floating frame and the frame it belongs to (the
-  // docking code; see KitSetFloatingFrameOwner in kitglobals.h).
+  // docking code; KitGetParentFrame in kitglobals.h sees through it).
   BOOL (*floatingFrameOwner)(CWnd* pWnd, CFrameWnd** ppOwner) = nullptr;
   // The application's context menu manager, null while it has none.
   CKitContextMenuLink* (*contextMenuManager)() = nullptr;
+  // The frame that stands in as every window's top-level frame (an active
+  // in-place frame), null while none does (KitGetTopLevelFrame).
+  CFrameWnd* (*topLevelStandIn)() = nullptr;
   // Told after KitGlobalData::UpdateFonts made the font set again: every
   // toolbar passes the new fonts to its buttons, whose controls drop the
   // deleted ones (the toolbars).
   void (*fontsChanged)() = nullptr;
+  // Told at the end of KitGlobalData::UpdateSysColors: what the docking code
+  // drew in the old colours (the smart-docking markers) is made again.
+  void (*sysColorsChanged)() = nullptr;
+  // Each area's part of the library's exit clean-up (KitLibraryCleanUp), run
+  // in this order before the foundation's own: the toolbars' menu states,
+  // images and command manager; the frames' keyboard tables; the docking
+  // layouts' released containers.
+  void (*cleanUpToolbars)() = nullptr;
+  void (*cleanUpFrames)() = nullptr;
+  void (*cleanUpDocking)() = nullptr;
 };
 KitFoundationNeeds& KitGetFoundationNeeds();
 
@@ -116,7 +131,10 @@ template <>
 struct KitNeedsMembers<KitFoundationNeeds> {
   static constexpr auto list =
       std::make_tuple(KIT_NEED(KitFoundationNeeds, looks), KIT_NEED(KitFoundationNeeds, floatingFrameOwner),
-                      KIT_NEED(KitFoundationNeeds, contextMenuManager), KIT_NEED(KitFoundationNeeds, fontsChanged));
+                      KIT_NEED(KitFoundationNeeds, contextMenuManager), KIT_NEED(KitFoundationNeeds, topLevelStandIn),
+                      KIT_NEED(KitFoundationNeeds, fontsChanged),
+                      KIT_NEED(KitFoundationNeeds, sysColorsChanged), KIT_NEED(KitFoundationNeeds, cleanUpToolbars),
+                      KIT_NEED(KitFoundationNeeds, cleanUpFrames), KIT_NEED(KitFoundationNeeds, cleanUpDocking));
 };
 
 // Every need of the foundation is filled (else the program stops).

@@ -23,7 +23,11 @@ void KitInstallFrames() {
   KitDockingNeeds& docking = KitGetDockingNeeds();
   docking.pStatusBar = RUNTIME_CLASS(CKitStatusBar);
   docking.pAppBarWnd = RUNTIME_CLASS(CKitAppBarWnd);
-  KitGetFoundationNeeds().contextMenuManager = &CKitContextMenuManager::Link;
+  KitFoundationNeeds& foundation = KitGetFoundationNeeds();
+  foundation.contextMenuManager = &CKitContextMenuManager::Link;
+  foundation.topLevelStandIn = [] { return KitGetFramesManagers().pTopLevelStandIn; };
+  // The exit clean-up frees the keyboard manager's copied tables.
+  foundation.cleanUpFrames = &CKitKeyboardManager::CleanUp;
   KitToolbarsNeeds& toolbars = KitGetToolbarsNeeds();
   toolbars.tearOffManager = &CKitTearOffManager::Link;
   toolbars.userToolsManager = &CKitUserToolsManager::Link;

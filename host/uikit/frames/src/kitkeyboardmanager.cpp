@@ -43,8 +43,6 @@ CString KeyPath(LPCTSTR lpszPath, int nId) {
 CKitKeyboardManager::CKitKeyboardManager() {
   ASSERT(KitGetFramesManagers().pKeyboardManager == nullptr);
   KitGetFramesManagers().pKeyboardManager = this;
-  // The framework's exit clean-up frees the copied tables.
-  KitSetCleanUpStage(KitCleanUpStage::KeyboardManager, &CKitKeyboardManager::CleanUp);
 }
 
 CKitKeyboardManager::~CKitKeyboardManager() {

@@ -81,7 +81,6 @@ class CKitButtonAppearanceLink {
   virtual BOOL EditButton(CKitToolbarButton* pButton, CKitToolBarImages* pUserImages, CWnd* pParent,
                           BOOL bMenuMode) = 0;
   static CKitButtonAppearanceLink* Get();
-  static void Set(CKitButtonAppearanceLink* pLink);
 };
 
 // The open customization sheet as the toolbars reach it: told when a

@@ -19,8 +19,6 @@
 #include "kittoolbarsneeds.h"
 #include "kitvisualmanager.h"
 
-CKitButtonAppearanceLink* CKitButtonAppearanceLink::Get() { return KitGetToolbarsNeeds().buttonAppearance; }
-void CKitButtonAppearanceLink::Set(CKitButtonAppearanceLink* pLink) { KitGetToolbarsNeeds().buttonAppearance = pLink; }
 CKitToolbarDropSource* CKitToolBar::m_pDropSource = nullptr;
 
 namespace {

@@ -2,6 +2,7 @@
 #include "kittoolbarsneeds.h"
 
 #include "kitkeyboardlink.h"
+#include "kitmenulinks.h"
 #include "kittoolbarlinks.h"
 #include "kitworkspacelink.h"
 
@@ -22,6 +23,11 @@ KitToolbarsNeeds& KitGetToolbarsNeeds() {
 
 void KitCheckToolbarsNeeds() { KitCheckNeedsRecord(KitGetToolbarsNeeds(), "KitToolbarsNeeds::"); }
 
+// What the toolbars and menus find of their neighbours above, each from its
+// need.
+CKitTearOffLink* CKitTearOffLink::Get() { return Found(KitGetToolbarsNeeds().tearOffManager); }
+CKitUserToolsLink* CKitUserToolsLink::Get() { return Found(KitGetToolbarsNeeds().userToolsManager); }
+CKitButtonAppearanceLink* CKitButtonAppearanceLink::Get() { return KitGetToolbarsNeeds().buttonAppearance; }
 CKitKeyboardLink* CKitKeyboardLink::Get() { return Found(KitGetToolbarsNeeds().keyboardManager); }
 CKitWorkspaceLink* CKitWorkspaceLink::Get() { return Found(KitGetToolbarsNeeds().workspace); }
 CKitCustomizeSheetLink* CKitCustomizeSheetLink::Get() { return Found(KitGetToolbarsNeeds().customizeSheet); }

@@ -39,7 +39,7 @@ void Pump() {
 // its name and its commands counted in the usage statistics.
 struct Bars {
   explicit Bars(CWnd* parent) {
-    CKitCommandUsageLink::Set(&usage);
+    standing = CCmdUsageCount::StandIn(&usage);
     for (int t = 0; t < 20; ++t) {
       auto bar = std::make_unique<CKitToolBar>();
       bar->Create(parent, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE900 + t);
@@ -59,7 +59,7 @@ struct Bars {
   }
   ~Bars() {
     for (auto& bar : bars) bar->DestroyWindow();
-    CKitCommandUsageLink::Set(nullptr);
+    CCmdUsageCount::StandIn(standing);
   }
   void Save() {
     CKitToolBar::SaveParameters(kProfile);
@@ -72,6 +72,7 @@ struct Bars {
     return all;
   }
   CCmdUsageCount usage;
+  CCmdUsageCount* standing = nullptr;
   std::vector<std::unique_ptr<CKitToolBar>> bars;
 };
 

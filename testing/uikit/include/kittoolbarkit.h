@@ -1,7 +1,8 @@
 // Test kit for the toolbar area: the workspace as toolbars see it, with a
 // data version the test sets; a keyboard manager with fixed shortcut texts;
-// a command usage counter with set answers and a real one (each installed
-// while the object lives); a frame that records what toolbars ask of its
+// a command usage counter with set answers and a real one, a tear-off
+// manager and user tools (each in the program's place while the object
+// lives); a frame that records what toolbars ask of its
 // hooks; a toolbar that wraps into fixed shapes; and a toolbar whose archive
 // is its buttons.
 //
@@ -26,13 +27,32 @@
 
 namespace kit {
 
+// Puts a fake where one of the toolbars' lookups finds what it looks for
+// (KitToolbarsNeeds) while the object lives, and puts back what was there.
+template <typename Link, Link* (*KitToolbarsNeeds::*Lookup)()>
+class FoundInstead {
+ public:
+  explicit FoundInstead(Link* fake) : previousLookup_(KitGetToolbarsNeeds().*Lookup), previousFake_(s_fake) {
+    s_fake = fake;
+    KitGetToolbarsNeeds().*Lookup = []() -> Link* { return s_fake; };
+  }
+  ~FoundInstead() {
+    KitGetToolbarsNeeds().*Lookup = previousLookup_;
+    s_fake = previousFake_;
+  }
+  FoundInstead(const FoundInstead&) = delete;
+  FoundInstead& operator=(const FoundInstead&) = delete;
+
+ private:
+  static inline Link* s_fake = nullptr;
+  Link* (*previousLookup_)();
+  Link* previousFake_;
+};
+
 class FakeWorkspace : public CKitWorkspaceLink {
  public:
-  explicit FakeWorkspace(int version, BOOL tracking = FALSE) : version_(version), tracking_(tracking) {
-    previous_ = CKitWorkspaceLink::Get();
-    CKitWorkspaceLink::Set(this);
-  }
-  ~FakeWorkspace() override { CKitWorkspaceLink::Set(previous_); }
+  explicit FakeWorkspace(int version, BOOL tracking = FALSE)
+      : version_(version), tracking_(tracking), installed_(this) {}
   FakeWorkspace(const FakeWorkspace&) = delete;
   FakeWorkspace& operator=(const FakeWorkspace&) = delete;
 
@@ -43,18 +63,14 @@ class FakeWorkspace : public CKitWorkspaceLink {
  private:
   int version_;
   BOOL tracking_;
-  CKitWorkspaceLink* previous_ = nullptr;
+  FoundInstead<CKitWorkspaceLink, &KitToolbarsNeeds::workspace> installed_;
 };
 
 // A keyboard manager whose accelerators are a fixed table of command to key
 // text, installed while the object lives.
 class FakeKeyboard : public CKitKeyboardLink {
  public:
-  explicit FakeKeyboard(std::map<UINT, CString> keys) : keys_(std::move(keys)) {
-    previous_ = CKitKeyboardLink::Get();
-    CKitKeyboardLink::Set(this);
-  }
-  ~FakeKeyboard() override { CKitKeyboardLink::Set(previous_); }
+  explicit FakeKeyboard(std::map<UINT, CString> keys) : keys_(std::move(keys)), installed_(this) {}
   FakeKeyboard(const FakeKeyboard&) = delete;
   FakeKeyboard& operator=(const FakeKeyboard&) = delete;
 
@@ -67,18 +83,15 @@ class FakeKeyboard : public CKitKeyboardLink {
 
  private:
   std::map<UINT, CString> keys_;
-  CKitKeyboardLink* previous_ = nullptr;
+  FoundInstead<CKitKeyboardLink, &KitToolbarsNeeds::keyboardManager> installed_;
 };
 
 // A command usage counter that records what it is told and answers from a
-// set of frequent commands.
-class FakeUsage : public CKitCommandUsageLink {
+// set of frequent commands, in the place of the program's while it lives.
+class FakeUsage : public CCmdUsageCount {
  public:
-  FakeUsage() {
-    previous_ = CKitCommandUsageLink::Get();
-    CKitCommandUsageLink::Set(this);
-  }
-  ~FakeUsage() override { CKitCommandUsageLink::Set(previous_); }
+  FakeUsage() : previous_(CCmdUsageCount::StandIn(this)) {}
+  ~FakeUsage() override { CCmdUsageCount::StandIn(previous_); }
   FakeUsage(const FakeUsage&) = delete;
   FakeUsage& operator=(const FakeUsage&) = delete;
 
@@ -97,20 +110,20 @@ class FakeUsage : public CKitCommandUsageLink {
   BOOL enoughInformation = TRUE;
 
  private:
-  CKitCommandUsageLink* previous_ = nullptr;
+  CCmdUsageCount* previous_;
 };
 
 // A real usage counter in the place of the program's while the object lives;
 // the program's comes back also when a failed assertion leaves the test early.
 class InstalledUsage : public CCmdUsageCount {
  public:
-  InstalledUsage() : previous_(CKitCommandUsageLink::Get()) { CKitCommandUsageLink::Set(this); }
-  ~InstalledUsage() override { CKitCommandUsageLink::Set(previous_); }
+  InstalledUsage() : previous_(CCmdUsageCount::StandIn(this)) {}
+  ~InstalledUsage() override { CCmdUsageCount::StandIn(previous_); }
   InstalledUsage(const InstalledUsage&) = delete;
   InstalledUsage& operator=(const InstalledUsage&) = delete;
 
  private:
-  CKitCommandUsageLink* previous_ = nullptr;
+  CCmdUsageCount* previous_;
 };
 
 // A frame that records what toolbars ask of its hooks and answers with set
@@ -146,11 +159,7 @@ inline BOOL HookFrame::IsUserDefinedToolbar(const CKitToolBar* pToolBar) const {
 // a caption as "\x01<id>\x01<text>".
 class FakeTearOff : public CKitTearOffLink {
  public:
-  FakeTearOff() {
-    previous_ = CKitTearOffLink::Get();
-    CKitTearOffLink::Set(this);
-  }
-  ~FakeTearOff() override { CKitTearOffLink::Set(previous_); }
+  FakeTearOff() : installed_(this) {}
   FakeTearOff(const FakeTearOff&) = delete;
   FakeTearOff& operator=(const FakeTearOff&) = delete;
 
@@ -184,7 +193,7 @@ class FakeTearOff : public CKitTearOffLink {
   std::vector<HMENU> setups, resets;
 
  private:
-  CKitTearOffLink* previous_ = nullptr;
+  FoundInstead<CKitTearOffLink, &KitToolbarsNeeds::tearOffManager> installed_;
 };
 
 // The application's user tools as the toolbars and menus reach them while
@@ -193,15 +202,7 @@ class FakeTearOff : public CKitTearOffLink {
 // the tools were asked is recorded.
 class FakeUserTools : public CKitUserToolsLink {
  public:
-  FakeUserTools(UINT entry, UINT first, UINT last) : entry_(entry), first_(first), last_(last) {
-    current_ = this;
-    previous_ = KitGetToolbarsNeeds().userToolsManager;
-    KitGetToolbarsNeeds().userToolsManager = []() -> CKitUserToolsLink* { return current_; };
-  }
-  ~FakeUserTools() override {
-    KitGetToolbarsNeeds().userToolsManager = previous_;
-    current_ = nullptr;
-  }
+  FakeUserTools(UINT entry, UINT first, UINT last) : entry_(entry), first_(first), last_(last), installed_(this) {}
   FakeUserTools(const FakeUserTools&) = delete;
   FakeUserTools& operator=(const FakeUserTools&) = delete;
 
@@ -236,8 +237,7 @@ class FakeUserTools : public CKitUserToolsLink {
 
  private:
   UINT entry_, first_, last_;
-  static inline FakeUserTools* current_ = nullptr;
-  CKitUserToolsLink* (*previous_)() = nullptr;
+  FoundInstead<CKitUserToolsLink, &KitToolbarsNeeds::userToolsManager> installed_;
 };
 
 // A toolbar that wraps into fixed shapes: for a length it takes the widest

@@ -16,6 +16,7 @@
 class CKitToolbarButton;
 class CKitToolBarImages;
 class CKitUserTool;
+class CKitButtonAppearanceLink;
 
 class CButtonAppearanceDlg : public CDialog {
  public:
@@ -26,9 +27,9 @@ class CButtonAppearanceDlg : public CDialog {
   CButtonAppearanceDlg(const CButtonAppearanceDlg&) = delete;
   CButtonAppearanceDlg& operator=(const CButtonAppearanceDlg&) = delete;
 
-  // Fills the toolbars' need of the dialog they open from customize mode
-  // (KitToolbarsNeeds::buttonAppearance); KitInstall calls it at start.
-  static void InstallForToolbars();
+  // The dialog as the toolbars open it from customize mode
+  // (KitToolbarsNeeds::buttonAppearance, filled by KitInstallCustomize).
+  static CKitButtonAppearanceLink* Link();
 
   // The preview's place, in dialog client coordinates.
   const CRect& GetDefaultImageRect() const { return m_rectDefaultImage; }

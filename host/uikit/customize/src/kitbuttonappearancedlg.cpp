@@ -48,9 +48,9 @@ BEGIN_MESSAGE_MAP(CButtonAppearanceDlg, CDialog)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-void CButtonAppearanceDlg::InstallForToolbars() {
+CKitButtonAppearanceLink* CButtonAppearanceDlg::Link() {
   static AppearanceLink link;
-  CKitButtonAppearanceLink::Set(&link);
+  return &link;
 }
 
 CButtonAppearanceDlg::CButtonAppearanceDlg(CKitToolbarButton* pButton, CKitToolBarImages* pUserImages,

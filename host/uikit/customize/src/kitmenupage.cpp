@@ -94,7 +94,7 @@ BOOL CKitMenuPage::OnInitDialog() {
   }
 
   if (m_pMenuBar != nullptr) {
-    m_pMenuBar->m_pMenuPage = this;
+    m_pMenuBar->SetMenuPage(this);
     m_hMenuCurrent = m_pMenuBar->GetCurrentMenu();
     m_pMenuBar->OpenMenuButton(-1);
     g_menuHash.SaveMenuBar(m_hMenuCurrent, m_pMenuBar);
@@ -349,7 +349,7 @@ void CKitMenuPage::OnDestroy() {
   UpdateData();
   CKitPopupMenu::SetAnimationType(static_cast<CKitPopupMenu::ANIMATION_TYPE>(m_iMenuAnimation));
   if (m_pMenuBar != nullptr) {
-    m_pMenuBar->m_pMenuPage = nullptr;
+    m_pMenuBar->SetMenuPage(nullptr);
     if (m_hMenuSelected != nullptr) {
       m_pMenuBar->OpenMenuButton(-1);
       g_menuHash.SaveMenuBar(m_hMenuSelected, m_pMenuBar);

@@ -123,7 +123,7 @@ void CKitOptionsPage::OnResetUsageData() {
   CString question;
   question.LoadString(16244);
   if (MessageBox(question, nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-  if (auto* usage = dynamic_cast<CCmdUsageCount*>(CKitCommandUsageLink::Get())) usage->Reset();
+  CCmdUsageCount::Get().Reset();
 }
 
 // The button is never shown; a click that arrives anyway does nothing.

@@ -194,7 +194,6 @@ LRESULT CKitToolbarCustomize::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     if (CPropertySheet::WindowProc(message, wParam, lParam) == -1) return -1;
     if (m_uiOptions & OptContextHelp) ModifyStyleEx(0, WS_EX_CONTEXTHELP);
     s_pOpenSheet = this;
-    CKitCustomizeSheetLink::Set(this);
     return 0;
   }
   if (message == WM_HELP) return OnHelpRequest(reinterpret_cast<HELPINFO*>(lParam));
@@ -297,7 +296,6 @@ BOOL CKitToolbarCustomize::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 void CKitToolbarCustomize::PostNcDestroy() {
   if (s_pOpenSheet == this) s_pOpenSheet = nullptr;
-  if (CKitCustomizeSheetLink::Get() == this) CKitCustomizeSheetLink::Set(nullptr);
   SetFrameCustomizeMode(FALSE);
   CPropertySheet::PostNcDestroy();
   delete this;

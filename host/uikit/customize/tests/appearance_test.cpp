@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kitbuttonappearancedlg.h"
+#include "kitcustomizeinstall.h"
 #include "kitcommandmanager.h"
 #include "kitglobals.h"
 #include "kitimageeditdlg.h"
@@ -427,8 +428,7 @@ TEST_F(AppearanceTest, ALockedButtonDrawsItsOwnPreview) {
 }
 
 TEST_F(AppearanceTest, ToolbarsOpenItFromCustomizeMode) {
-  CKitButtonAppearanceLink* previous = CKitButtonAppearanceLink::Get();
-  CButtonAppearanceDlg::InstallForToolbars();
+  KitInstallCustomize();
   CKitToolbarButton button(kOpen, 2, "&Open");
   nv::test::DialogScript script(
       [](HWND d) {
@@ -438,7 +438,6 @@ TEST_F(AppearanceTest, ToolbarsOpenItFromCustomizeMode) {
       nv::test::DialogMatch::Template(CButtonAppearanceDlg::IDD));
   EXPECT_TRUE(CKitButtonAppearanceLink::Get()->EditButton(&button, &user_, frame_, FALSE));
   EXPECT_TRUE(button.m_bShowText);
-  CKitButtonAppearanceLink::Set(previous);
 }
 
 }  // namespace

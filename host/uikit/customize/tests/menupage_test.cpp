@@ -141,13 +141,13 @@ TEST_F(MenuPageTest, ASingleDocumentFrameOffersItsDefaultMenu) {
   EXPECT_EQ(Box(kFrameMenus)->GetCurSel(), 0);
   EXPECT_EQ(Page()->GetSelectedMenu(), bar_->GetDefaultMenu());
   EXPECT_EQ(Text(kDescription), "Default application menu. Appears when no documents are open.");
-  EXPECT_EQ(bar_->m_pMenuPage, Page());
+  EXPECT_EQ(bar_->GetMenuPage(), Page());
   // No context menus registered: only the dashes, and the box is off.
   ASSERT_EQ(Entries(kContextMenus).size(), 1u);
   EXPECT_EQ(Entries(kContextMenus)[0], std::string(91, '-'));
   EXPECT_FALSE(Box(kContextMenus)->IsWindowEnabled());
   Close();
-  EXPECT_EQ(bar_->m_pMenuPage, nullptr);
+  EXPECT_EQ(bar_->GetMenuPage(), nullptr);
 }
 
 TEST_F(MenuPageTest, EachFrameMenuKeepsItsEditsAndTheShownMenuComesBack) {

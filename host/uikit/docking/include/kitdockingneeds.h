@@ -6,6 +6,7 @@
 #pragma once
 
 #include "kitdockinglinks.h"
+#include "kitfoundationneeds.h"
 #include "kittabhost.h"
 
 struct KitDockingNeeds {
@@ -18,6 +19,31 @@ struct KitDockingNeeds {
   CRuntimeClass* pAppBarWnd = nullptr;
 };
 KitDockingNeeds& KitGetDockingNeeds();
+
+template <>
+struct KitNeedsMembers<KitDockingLinks> {
+  static constexpr auto list = std::make_tuple(
+      KIT_NEED(KitDockingLinks, isCustomizing), KIT_NEED(KitDockingLinks, isMenuOpen),
+      KIT_NEED(KitDockingLinks, activeMenu), KIT_NEED(KitDockingLinks, updateMenuShadows),
+      KIT_NEED(KitDockingLinks, showToolbarOptions), KIT_NEED(KitDockingLinks, drawFloatingToolbarBorder),
+      KIT_NEED(KitDockingLinks, onMenuTornOff), KIT_NEED(KitDockingLinks, discardTornOffToolbar),
+      KIT_NEED(KitDockingLinks, findBarInReBar));
+};
+
+template <>
+struct KitNeedsMembers<KitTabLinks> {
+  static constexpr auto list = std::make_tuple(
+      KIT_NEED(KitTabLinks, pTabStripWnd), KIT_NEED(KitTabLinks, pTabbedBar), KIT_NEED(KitTabLinks, pOutlookBar),
+      KIT_NEED(KitTabLinks, tabsOnTop), KIT_NEED(KitTabLinks, loadTabbedBar), KIT_NEED(KitTabLinks, skipTabWindowState),
+      KIT_NEED(KitTabLinks, leaveTabGroup));
+};
+
+template <>
+struct KitNeedsMembers<KitDockingNeeds> {
+  static constexpr auto list =
+      std::make_tuple(KIT_NEED(KitDockingNeeds, toolbars), KIT_NEED(KitDockingNeeds, tabs),
+                      KIT_NEED(KitDockingNeeds, pStatusBar), KIT_NEED(KitDockingNeeds, pAppBarWnd));
+};
 
 // Every need of the docking code is filled (else the program stops, naming it).
 void KitCheckDockingNeeds();

@@ -13,15 +13,11 @@ class CKitBaseControlBar;
 class CKitDockingControlBar;
 class CKitMiniFrameWnd;
 
-// Bars of classes that stay shown when the dock manager hides the others:
-// the frames' status bar (KitDockingNeeds::pStatusBar) and the classes
-// registered here.
-void KitKeepBarClassShown(CRuntimeClass* pClass);
+// A bar that stays shown when the dock manager hides the others: the
+// frames' status bar (KitDockingNeeds::pStatusBar).
 BOOL KitIsBarKeptShown(const CObject* pBar);
-// Windows that host bars without a dock site: a dialog, the frames'
-// application bar window (KitDockingNeeds::pAppBarWnd) and the classes
-// registered here.
-void KitAddDockSiteFreeHost(CRuntimeClass* pClass);
+// A window that hosts bars without a dock site: a dialog or the frames'
+// application bar window (KitDockingNeeds::pAppBarWnd).
 BOOL KitIsDockSiteFreeHost(const CObject* pWnd);
 
 class CKitGlobalUtils {

@@ -78,7 +78,6 @@ CObList& ReleasedList() {
 void CKitReleasedContainerList::Add(CKitBarContainer* pContainer) {
   if (pContainer == nullptr || ReleasedList().Find(pContainer) != nullptr) return;
   ReleasedList().AddTail(pContainer);
-  KitSetCleanUpStage(KitCleanUpStage::DockingLayout, &CKitReleasedContainerList::RemoveAll);
 }
 
 BOOL CKitReleasedContainerList::Contains(const CKitBarContainer* pContainer) {

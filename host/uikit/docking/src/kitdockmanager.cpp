@@ -955,9 +955,6 @@ CKitSmartDockingManager* CKitDockManager::GetSmartDockingManager() {
   }
   if (m_pSmartDockingManager == nullptr) {
     m_nSmartDockingGeneration = s_nSmartDockingGeneration;
-    // The markers are drawn in the colours of the moment: a change of the
-    // system colours has them made again.
-    KitSetSysColorsStage(KitSysColorsStage::SmartDockingMarkers, [] { MarkSmartDockingOutOfDate(); });
     m_pSmartDockingManager = new CKitSmartDockingManager;
     m_pSmartDockingManager->Create(m_pDockSite);
   }

@@ -3,7 +3,6 @@
 #include "kitglobalutils.h"
 
 #include <string>
-#include <vector>
 
 #include "kitbarcontainer.h"
 #include "kitbarcontainermanager.h"
@@ -15,32 +14,14 @@
 
 CKitGlobalUtils globalUtils;
 
-namespace {
-// Classes registered besides the frames' own (a test's bar); a handful at most.
-std::vector<CRuntimeClass*>& KeptShownClasses() {
-  static std::vector<CRuntimeClass*> classes;
-  return classes;
-}
-std::vector<CRuntimeClass*>& DockSiteFreeHosts() {
-  static std::vector<CRuntimeClass*> classes{RUNTIME_CLASS(CDialog)};
-  return classes;
-}
-BOOL IsKindOfAny(const CObject* pObject, CRuntimeClass* pNeeded, const std::vector<CRuntimeClass*>& classes) {
-  if (pObject == nullptr) return FALSE;
-  if (pNeeded != nullptr && pObject->IsKindOf(pNeeded)) return TRUE;
-  for (CRuntimeClass* c : classes)
-    if (pObject->IsKindOf(c)) return TRUE;
-  return FALSE;
-}
-}  // namespace
-
-void KitKeepBarClassShown(CRuntimeClass* pClass) { KeptShownClasses().push_back(pClass); }
 BOOL KitIsBarKeptShown(const CObject* pBar) {
-  return IsKindOfAny(pBar, KitGetDockingNeeds().pStatusBar, KeptShownClasses());
+  CRuntimeClass* statusBar = KitGetDockingNeeds().pStatusBar;
+  return pBar != nullptr && statusBar != nullptr && pBar->IsKindOf(statusBar);
 }
-void KitAddDockSiteFreeHost(CRuntimeClass* pClass) { DockSiteFreeHosts().push_back(pClass); }
 BOOL KitIsDockSiteFreeHost(const CObject* pWnd) {
-  return IsKindOfAny(pWnd, KitGetDockingNeeds().pAppBarWnd, DockSiteFreeHosts());
+  if (pWnd == nullptr) return FALSE;
+  CRuntimeClass* appBar = KitGetDockingNeeds().pAppBarWnd;
+  return pWnd->IsKindOf(RUNTIME_CLASS(CDialog)) || (appBar != nullptr && pWnd->IsKindOf(appBar));
 }
 
 CKitDockSite* KitDockSiteOf(CWnd* pWnd) {

@@ -2,7 +2,9 @@
 // testing, sizing, rolling up, closing and the registries of floating bars.
 #include <algorithm>
 
+#include "kitbarcontainer.h"
 #include "kitdocking.h"
+#include "kitfoundationneeds.h"
 #include "kitdockinginstall.h"
 #include "kitdockinglinks.h"
 #include "kitdockinglook.h"
@@ -61,7 +63,14 @@ BEGIN_MESSAGE_MAP(CKitMiniFrameWnd, CWnd)
   ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
-void KitInstallDocking() { KitSetFloatingFrameOwner(&FloatingFrameOwner); }
+void KitInstallDocking() {
+  KitFoundationNeeds& foundation = KitGetFoundationNeeds();
+  foundation.floatingFrameOwner = &FloatingFrameOwner;
+  // The smart-docking markers are drawn in the colours of the moment: a
+  // change of the system colours has them made again.
+  foundation.sysColorsChanged = &CKitDockManager::MarkSmartDockingOutOfDate;
+  foundation.cleanUpDocking = &CKitReleasedContainerList::RemoveAll;
+}
 
 CKitMiniFrameWnd::CKitMiniFrameWnd() {
   CalcCaptionHeight();

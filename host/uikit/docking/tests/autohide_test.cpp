@@ -12,21 +12,20 @@
 #include "kitbarcontainer.h"
 #include "kitautohidefixture.h"
 #include "kitdockbars.h"
+#include "kitdockingneeds.h"
 #include "kitdockmanager.h"
 #include "kitminiframewnd.h"
 #include "kitglobals.h"
 #include "kitglobalutils.h"
 
-// A bar of a class registered to stay shown when the others hide, as the
-// frames register their status bar.
+// A bar of the class that stays shown when the others hide, as the frames'
+// status bar is in a program.
 class KeptShownBar : public CKitControlBar {
   DECLARE_DYNCREATE(KeptShownBar)
 };
 IMPLEMENT_DYNCREATE(KeptShownBar, CKitControlBar)
 
 namespace {
-
-const bool g_bKeptShownRegistered = (KitKeepBarClassShown(RUNTIME_CLASS(KeptShownBar)), true);
 
 using Pane = CKitDockingControlBar;
 
@@ -201,7 +200,10 @@ TEST_F(AutoHideTest, PrintPreviewHidesAndRestoresEveryBarOnce) {
   auto pane = Docked(951, CBRS_ALIGN_LEFT, CSize(200, 300));
   auto hidden = Docked(952, CBRS_ALIGN_RIGHT, CSize(150, 300));
   hidden->ShowControlBar(FALSE, FALSE, FALSE);
-  ASSERT_TRUE(g_bKeptShownRegistered);
+  // This program of the docking code alone has no frames to fill the need.
+  CRuntimeClass*& keptShown = KitGetDockingNeeds().pStatusBar;
+  ASSERT_EQ(keptShown, nullptr);
+  keptShown = RUNTIME_CLASS(KeptShownBar);
   KeptShownBar status;
   ASSERT_TRUE(status.Create(nullptr, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM, CRect(0, 0, 800, 20), host_.get(),
                             AFX_IDW_STATUS_BAR, 0));
@@ -221,6 +223,7 @@ TEST_F(AutoHideTest, PrintPreviewHidesAndRestoresEveryBarOnce) {
   manager.SetPrintPreviewMode(FALSE);
   EXPECT_TRUE(pane->IsWindowVisible());
   manager.RemoveControlBarFromDockManager(&status, FALSE, FALSE);
+  keptShown = nullptr;
 }
 
 // A floating frame that goes while print preview hides it is not shown again

@@ -104,38 +104,15 @@ struct KitGlobalData {
 KitGlobalData& KitGetGlobalData();
 #define globalData (KitGetGlobalData())
 
-// Stages of the library's exit clean-up, in the order they run. Each area
-// that owns process-wide state installs its stage when it starts up;
-// KitLibraryCleanUp runs what is installed, in this order.
-enum class KitCleanUpStage {
-  GlobalData,       // globalData.CleanUp() (always)
-  MenuHash,         // cached menu states dropped
-  ToolBarImages,    // toolbars' shared image resources
-  MenuImages,       // recoloured menu glyphs
-  CommandManager,   // command manager
-  KeyboardManager,  // keyboard manager's accelerator buffers
-  DockingLayout,    // containers that left their layouts
-  VisualManager,    // the automatically created look
-  Count
-};
-void KitSetCleanUpStage(KitCleanUpStage stage, void (*fn)());
+// The library's exit clean-up: globalData's fonts and entries, then each
+// area's own part (KitFoundationNeeds: the toolbars', the frames', the
+// docking code's), then the menu glyphs and the look the framework made.
 void KitLibraryCleanUp();
 
-// What the areas above redo when the system colours change, run in this
-// order at the end of UpdateSysColors. Each area installs its stage when it
-// first keeps something drawn in the colours of the moment.
-enum class KitSysColorsStage {
-  MenuImages,           // recoloured menu glyphs rebuilt on next use
-  SmartDockingMarkers,  // the docking markers made again in the new colours
-  Count
-};
-void KitSetSysColorsStage(KitSysColorsStage stage, void (*fn)());
-
 // Tells whether a window is a floating frame and, when it is, the frame it
-// belongs to. The docking code fills it at start (one of the foundation's
-// needs, KitFoundationNeeds::floatingFrameOwner).
+// belongs to. The docking code fills it at the install (one of the
+// foundation's needs, KitFoundationNeeds::floatingFrameOwner).
 using KitFloatingFrameOwner = BOOL (*)(CWnd* pWnd, CFrameWnd** ppOwner);
-void KitSetFloatingFrameOwner(KitFloatingFrameOwner fn);
 
 // The frame that owns a window, seeing through floating mini frames to the
 // frame their bar belongs to; null for a window without a frame or without

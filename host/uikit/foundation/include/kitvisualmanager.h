@@ -15,10 +15,11 @@
 
 #include <mfc.h>
 
-// What the contract asks of the areas above it. The looks area fills the
-// table when the program starts (it holds the concrete looks and reaches
-// every bar); a missing entry is skipped, so the contract alone makes plain
-// managers that draw nothing and tell nobody.
+// What the contract asks of the areas above it, one of the foundation's
+// needs (KitFoundationNeeds::looks). The looks fill it at the install
+// (KitInstallLooks: they hold the concrete looks and reach every bar). A
+// program of the lower areas alone has no entry, so the contract alone makes
+// plain managers that draw nothing and tell nobody.
 struct KitVisualManagerLinks {
   // The class made when no look is selected, or the contract's own class is:
   // the default look. Null: the contract's own class.

@@ -17,14 +17,4 @@ void KitRequireNeed(bool filled, const char* need) {
   nv::AssertFailed(__FILE__, __LINE__, need, "a need of the framework is not filled: call KitInstall() at the start");
 }
 
-void KitCheckFoundationNeeds() {
-  const KitFoundationNeeds& needs = KitGetFoundationNeeds();
-  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, looks.pDefaultLook);
-  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, looks.onManagerConstructed);
-  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, looks.onDefaultManagerChanged);
-  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, looks.adjustToolbars);
-  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, looks.redrawAll);
-  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, floatingFrameOwner);
-  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, contextMenuManager);
-  KIT_REQUIRE_NEED(needs, KitFoundationNeeds, fontsChanged);
-}
+void KitCheckFoundationNeeds() { KitCheckNeedsRecord(KitGetFoundationNeeds(), "KitFoundationNeeds::"); }

@@ -2,6 +2,8 @@
 #include "kitglobals.h"
 
 #include "kitfoundationneeds.h"
+#include "kitvisualmanager.h"
+#include "menuimages.h"
 
 #include <win/fontenum.h>
 
@@ -13,14 +15,6 @@
 #ifndef VER_PLATFORM_WIN32_WINDOWS
 #define VER_PLATFORM_WIN32_WINDOWS 1  // the 9x family; the platform never reports it
 #endif
-
-namespace {
-using SysColorsStage = void (*)();
-SysColorsStage* sysColorsStages() {
-  static SysColorsStage table[static_cast<int>(KitSysColorsStage::Count)] = {};
-  return table;
-}
-}  // namespace
 
 KitOptionalServices& KitGetOptionalServices() {
   // Layered windows are the platform's own; accessibility and themes are absent
@@ -152,9 +146,10 @@ void KitGlobalData::UpdateSysColors() {
   ::ReleaseDC(nullptr, screen);
 
   bIsBlackHighContrast = ::GetSysColor(COLOR_3DLIGHT) == RGB(255, 255, 255) && ::GetSysColor(COLOR_BTNFACE) == 0;
-  // What was drawn in the old scheme (the menu glyphs) is rebuilt on next use.
-  for (int i = 0; i < static_cast<int>(KitSysColorsStage::Count); ++i)
-    if (void (*fn)() = sysColorsStages()[i]) fn();
+  // What was drawn in the old scheme is made again: the menu glyphs on next
+  // use, and what the areas above keep.
+  CMenuImages::CleanUp();
+  if (auto changed = KitGetFoundationNeeds().sysColorsChanged) changed();
 }
 
 namespace {
@@ -381,7 +376,6 @@ LRESULT KitGlobalData::NotifyWinEvent(DWORD event, HWND hwnd, LONG idObject, LON
   return 0;
 }
 
-void KitSetFloatingFrameOwner(KitFloatingFrameOwner fn) { KitGetFoundationNeeds().floatingFrameOwner = fn; }
 
 CFrameWnd* KitGetParentFrame(CWnd* pWnd) {
   if (!pWnd || !pWnd->GetSafeHwnd()) return nullptr;
@@ -428,26 +422,12 @@ void KitGlobalData::CleanUp() {
   pfnDrawThemeParentBackground = nullptr;
 }
 
-namespace {
-using Stage = void (*)();
-Stage* stages() {
-  static Stage table[static_cast<int>(KitCleanUpStage::Count)] = {};
-  return table;
-}
-}  // namespace
-
-void KitSetSysColorsStage(KitSysColorsStage stage, void (*fn)()) {
-  if (stage >= KitSysColorsStage::Count) return;
-  sysColorsStages()[static_cast<int>(stage)] = fn;
-}
-
-void KitSetCleanUpStage(KitCleanUpStage stage, void (*fn)()) {
-  if (stage == KitCleanUpStage::GlobalData || stage >= KitCleanUpStage::Count) return;
-  stages()[static_cast<int>(stage)] = fn;
-}
-
 void KitLibraryCleanUp() {
   globalData.CleanUp();
-  for (int i = static_cast<int>(KitCleanUpStage::MenuHash); i < static_cast<int>(KitCleanUpStage::Count); ++i)
-    if (Stage fn = stages()[i]) fn();
+  const KitFoundationNeeds& needs = KitGetFoundationNeeds();
+  // A program of a few areas alone has no hook of the areas it lacks.
+  for (void (*area)() : {needs.cleanUpToolbars, needs.cleanUpFrames, needs.cleanUpDocking})
+    if (area != nullptr) area();
+  CMenuImages::CleanUp();
+  CKitVisualManager::DestroyInstance(TRUE);
 }

@@ -1,13 +1,11 @@
 // The framework's top-level frame.
 #include "kittoplevelframe.h"
 
-namespace {
-CFrameWnd* g_pStandIn = nullptr;
-}  // namespace
+#include "kitfoundationneeds.h"
 
 CFrameWnd* KitGetTopLevelFrame(const CWnd* pWnd) {
-  if (g_pStandIn != nullptr) return g_pStandIn;
+  // A program of the lower areas alone has no frame to stand in.
+  if (auto standIn = KitGetFoundationNeeds().topLevelStandIn)
+    if (CFrameWnd* frame = standIn()) return frame;
   return pWnd != nullptr && pWnd->GetSafeHwnd() ? pWnd->GetTopLevelFrame() : nullptr;
 }
-
-void KitSetTopLevelFrame(CFrameWnd* pFrame) { g_pStandIn = pFrame; }

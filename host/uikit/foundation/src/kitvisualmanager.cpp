@@ -18,8 +18,6 @@ CKitVisualManager* CKitVisualManager::m_pVisManager = nullptr;
 CRuntimeClass* CKitVisualManager::m_pRTIDefault = nullptr;
 
 namespace {
-void deleteManagerAtExit() { CKitVisualManager::DestroyInstance(TRUE); }
-
 // The class to make for a selection: the contract's own class (or none)
 // stands for the default look the looks area registered.
 CRuntimeClass* ClassToMake(CRuntimeClass* pRTI) {
@@ -47,7 +45,6 @@ CKitVisualManager::CKitVisualManager(BOOL bIsTemporary) : m_bIsTemporary(bIsTemp
   }
   // The derived look does not exist yet: this is always the base refresh.
   CKitVisualManager::OnUpdateSystemColors();
-  KitSetCleanUpStage(KitCleanUpStage::VisualManager, deleteManagerAtExit);
 }
 
 CKitVisualManager::~CKitVisualManager() {

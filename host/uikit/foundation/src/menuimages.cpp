@@ -15,6 +15,9 @@ CKitToolBarImages* strips() {
 }
 
 UINT g_bitmapId = CMenuImages::kBitmapId;
+// The strips hold glyphs: until then a clean-up (a change of colours, the
+// exit) has nothing to drop and leaves the strips unmade.
+bool g_built = false;
 
 }  // namespace
 
@@ -49,10 +52,7 @@ BOOL CMenuImages::Load() {
     s[c.state].ReplaceColor(FALSE, RGB(0, 0, 0), c.color);
   }
   for (GlyphState state : {GlyphBlack, GlyphGray, GlyphDkGray, GlyphLtGray, GlyphWhite}) s[state].ReplaceColor();
-  KitSetCleanUpStage(KitCleanUpStage::MenuImages, &CMenuImages::CleanUp);
-  // The glyphs are coloured for the scheme of the moment: a new scheme
-  // rebuilds them on next use.
-  KitSetSysColorsStage(KitSysColorsStage::MenuImages, &CMenuImages::CleanUp);
+  g_built = true;
   return TRUE;
 }
 
@@ -82,6 +82,8 @@ BOOL CMenuImages::Draw(CDC* pDC, GlyphId id, const CPoint& ptImage, GlyphState s
 }
 
 void CMenuImages::CleanUp() {
+  if (!g_built) return;
+  g_built = false;
   CKitToolBarImages* s = strips();
   if (!s[GlyphBlack].IsValid()) return;
   for (GlyphState state : {GlyphBlack, GlyphGray, GlyphDkGray, GlyphLtGray, GlyphWhite}) s[state].Clear();

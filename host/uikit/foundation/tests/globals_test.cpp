@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kitfoundationneeds.h"
 #include "kitglobals.h"
 #include "kittesting.h"
 
@@ -261,53 +262,61 @@ TEST(GlobalsTest, ParentFrameAsksTheFloatingFramesHook) {
 
   g_owner = frame;
   g_floating = floating.GetSafeHwnd();
-  KitSetFloatingFrameOwner([](CWnd* pWnd, CFrameWnd** ppOwner) -> BOOL {
+  KitGetFoundationNeeds().floatingFrameOwner = [](CWnd* pWnd, CFrameWnd** ppOwner) -> BOOL {
     if (pWnd->GetSafeHwnd() != g_floating) return FALSE;
     *ppOwner = g_owner;
     return TRUE;
-  });
+  };
   EXPECT_EQ(KitGetParentFrame(&child), frame);
   EXPECT_EQ(KitGetParentFrame(&floating), frame);
   g_owner = nullptr;  // a floating frame that belongs to no frame
   EXPECT_EQ(KitGetParentFrame(&child), nullptr);
-  KitSetFloatingFrameOwner(nullptr);
+  KitGetFoundationNeeds().floatingFrameOwner = nullptr;
 
   child.DestroyWindow();
   floating.DestroyWindow();
   frame->DestroyWindow();
 }
 
-// A change of colours runs what the areas above installed, and only that.
-int g_colourStageRuns = 0;
+// A change of colours tells the areas above (the docking code's markers);
+// the menu glyphs' part is checked with the glyphs.
+int g_colourChanges = 0;
 
-TEST(GlobalsTest, AColourChangeRunsTheInstalledStages) {
-  KitSetSysColorsStage(KitSysColorsStage::MenuImages, [] { ++g_colourStageRuns; });
+TEST(GlobalsTest, AColourChangeTellsTheAreasAbove) {
+  KitFoundationNeeds& needs = KitGetFoundationNeeds();
+  const auto saved = needs.sysColorsChanged;
+  needs.sysColorsChanged = [] { ++g_colourChanges; };
   globalData.UpdateSysColors();
-  EXPECT_EQ(g_colourStageRuns, 1);
-  KitSetSysColorsStage(KitSysColorsStage::MenuImages, nullptr);
+  EXPECT_EQ(g_colourChanges, 1);
+  needs.sysColorsChanged = nullptr;
   globalData.UpdateSysColors();
-  EXPECT_EQ(g_colourStageRuns, 1);
+  EXPECT_EQ(g_colourChanges, 1) << "nothing installed, nothing told";
+  needs.sysColorsChanged = saved;
 }
 
 std::vector<std::string> g_order;
 
-TEST(GlobalsTest, LibraryCleanUpRunsStagesInOrder) {
-  // Installed out of order on purpose: the run order is the stage order.
-  KitSetCleanUpStage(KitCleanUpStage::VisualManager, [] { g_order.push_back("visual"); });
-  KitSetCleanUpStage(KitCleanUpStage::MenuHash, [] {
-    // globalData has already let go of its fonts when the first stage runs.
-    g_order.push_back(globalData.fontRegular.GetSafeHandle() ? "hash-early" : "hash");
-  });
-  KitSetCleanUpStage(KitCleanUpStage::MenuImages, [] { g_order.push_back("glyphs"); });
-  KitSetCleanUpStage(KitCleanUpStage::KeyboardManager, [] { g_order.push_back("keyboard"); });
+TEST(GlobalsTest, LibraryCleanUpRunsEachAreasHookTopDownAfterTheGlobalData) {
+  KitFoundationNeeds& needs = KitGetFoundationNeeds();
+  const KitFoundationNeeds saved = needs;
+  needs.cleanUpToolbars = [] {
+    // globalData has already let go of its fonts when the first hook runs.
+    g_order.push_back(globalData.fontRegular.GetSafeHandle() ? "toolbars-early" : "toolbars");
+  };
+  needs.cleanUpFrames = [] { g_order.push_back("frames"); };
+  needs.cleanUpDocking = [] { g_order.push_back("docking"); };
   globalData.UpdateFonts();
   KitLibraryCleanUp();
-  EXPECT_EQ(g_order, (std::vector<std::string>{"hash", "glyphs", "keyboard", "visual"}));
+  EXPECT_EQ(g_order, (std::vector<std::string>{"toolbars", "frames", "docking"}));
   EXPECT_EQ(globalData.pfnSetLayeredWindowAttributes, nullptr);
   EXPECT_FALSE(globalData.SetLayeredAttrib(nullptr, 0, 255, 0));
-  for (auto s : {KitCleanUpStage::VisualManager, KitCleanUpStage::MenuHash, KitCleanUpStage::MenuImages,
-                 KitCleanUpStage::KeyboardManager})
-    KitSetCleanUpStage(s, nullptr);
+
+  // A program without an area's hook cleans up the rest.
+  g_order.clear();
+  needs.cleanUpFrames = nullptr;
+  KitLibraryCleanUp();
+  EXPECT_EQ(g_order, (std::vector<std::string>{"toolbars", "docking"}));
+  needs = saved;
   globalData.UpdateFonts();
 }
 

@@ -11,6 +11,7 @@ class CKitKeyboardManager;
 class CKitMouseManager;
 class CKitTearOffManager;
 class CKitUserToolsManager;
+class CFrameWnd;
 
 struct KitFramesManagers {
   // Each null while the application has none.
@@ -19,5 +20,8 @@ struct KitFramesManagers {
   CKitMouseManager* pMouseManager = nullptr;
   CKitTearOffManager* pTearOffManager = nullptr;
   CKitUserToolsManager* pUserToolsManager = nullptr;
+  // The in-place frame that stands in as every window's top-level frame
+  // while it is active (KitGetTopLevelFrame), null while none does.
+  CFrameWnd* pTopLevelStandIn = nullptr;
 };
 KitFramesManagers& KitGetFramesManagers();

@@ -55,9 +55,13 @@ class CKitKeyboardManager : public CObject {
   };
   static void RefreshAccelCache(AccelCache& cache, HACCEL hAccel);
 
+  // The application's manager as the toolbars reach it (KitInstallFrames
+  // fills KitToolbarsNeeds::keyboardManager with it), null while it has none.
+  static CKitKeyboardLink* Link();
+
  private:
   // What the toolbars reach through their seam.
-  class Link : public CKitKeyboardLink {
+  class ToolbarsLink : public CKitKeyboardLink {
    public:
     BOOL FindDefaultAccelerator(UINT uiCmd, CString& str, CFrameWnd* pWndFrame, BOOL bIsDefaultFrame) override {
       return CKitKeyboardManager::FindDefaultAccelerator(uiCmd, str, pWndFrame, bIsDefaultFrame);
@@ -65,8 +69,7 @@ class CKitKeyboardManager : public CObject {
     BOOL IsKeyPrintable(UINT nChar) override { return CKitKeyboardManager::IsKeyPrintable(nChar); }
     UINT TranslateCharToUpper(UINT nChar) override { return CKitKeyboardManager::TranslateCharToUpper(nChar); }
   };
-  Link m_link;
-  CKitKeyboardLink* m_pPreviousLink = nullptr;
+  ToolbarsLink m_link;
 
   // Calls fn(template) for every multi-document template with a table,
   // then answers the main frame (the given one, else the main window) when

@@ -185,7 +185,7 @@ CKitPopupMenu* CKitContextMenuManager::ShowPopupMenu(HMENU hmenuPopup, int x, in
   auto* popup = new CKitPopupMenu;
   // The menu stays the caller's.
   popup->SetAutoDestroy(FALSE);
-  popup->m_bInTrackingLoop = m_bTrackMode;
+  popup->SetInTrackingLoop(m_bTrackMode);
   popup->SetRightAlign(bRightAlign);
   if (CKitPopupMenu* open = CKitPopupMenu::GetActiveMenu(); open != nullptr && ::IsWindow(open->GetSafeHwnd()))
     open->SendMessage(WM_CLOSE);

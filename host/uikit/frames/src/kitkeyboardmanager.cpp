@@ -43,15 +43,15 @@ CString KeyPath(LPCTSTR lpszPath, int nId) {
 CKitKeyboardManager::CKitKeyboardManager() {
   ASSERT(KitGetFramesManagers().pKeyboardManager == nullptr);
   KitGetFramesManagers().pKeyboardManager = this;
-  // The framework's exit clean-up frees the copied tables.
-  KitSetCleanUpStage(KitCleanUpStage::KeyboardManager, &CKitKeyboardManager::CleanUp);
-  m_pPreviousLink = CKitKeyboardLink::Get();
-  CKitKeyboardLink::Set(&m_link);
 }
 
 CKitKeyboardManager::~CKitKeyboardManager() {
   if (KitGetFramesManagers().pKeyboardManager == this) KitGetFramesManagers().pKeyboardManager = nullptr;
-  if (CKitKeyboardLink::Get() == &m_link) CKitKeyboardLink::Set(m_pPreviousLink);
+}
+
+CKitKeyboardLink* CKitKeyboardManager::Link() {
+  CKitKeyboardManager* manager = KitGetFramesManagers().pKeyboardManager;
+  return manager != nullptr ? &manager->m_link : nullptr;
 }
 
 template <typename Fn>

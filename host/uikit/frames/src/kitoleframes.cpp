@@ -4,6 +4,7 @@
 #include <win/binding.h>
 
 #include "kitbasecontrolbar.h"
+#include "kitframesmanagers.h"
 #include "kitframewnd.h"
 #include "kitpopupmenu.h"
 #include "kitprintpreview.h"
@@ -319,20 +320,20 @@ void CKitOleInPlaceFrame<Base>::OnActivateFrame(UINT nState) {
     this->UpdateWindow();
   }
   if (nState != WA_INACTIVE) {
-    if (CFrameWnd* standIn = KitGetTopLevelFrame(nullptr); standIn != this) {
+    if (CFrameWnd* standIn = KitGetFramesManagers().pTopLevelStandIn; standIn != this) {
       m_hwndPrevTopLevelFrame = standIn != nullptr ? standIn->GetSafeHwnd() : nullptr;
-      KitSetTopLevelFrame(this);
+      KitGetFramesManagers().pTopLevelStandIn = this;
     }
-  } else if (KitGetTopLevelFrame(nullptr) == this) {
-    KitSetTopLevelFrame(DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(m_hwndPrevTopLevelFrame)));
+  } else if (KitGetFramesManagers().pTopLevelStandIn == this) {
+    KitGetFramesManagers().pTopLevelStandIn = DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(m_hwndPrevTopLevelFrame));
   }
 }
 
 template <class Base>
 void CKitOleInPlaceFrame<Base>::OnDestroyFrame() {
   ClosePopupMenu();
-  if (KitGetTopLevelFrame(nullptr) == this)
-    KitSetTopLevelFrame(DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(m_hwndPrevTopLevelFrame)));
+  if (KitGetFramesManagers().pTopLevelStandIn == this)
+    KitGetFramesManagers().pTopLevelStandIn = DYNAMIC_DOWNCAST(CFrameWnd, CWnd::FromHandlePermanent(m_hwndPrevTopLevelFrame));
   m_frameImpl.DeactivateMenu();
   if (this->m_hAccelTable != nullptr) {
     ::DestroyAcceleratorTable(this->m_hAccelTable);

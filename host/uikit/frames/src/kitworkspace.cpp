@@ -82,13 +82,11 @@ CKitWorkspace::CKitWorkspace(BOOL bResourceSmartUpdate) : m_bResourceSmartUpdate
   ASSERT(g_pWorkspace == nullptr);
   g_pWorkspace = this;
   g_bWorkspaceAutocreated = FALSE;
-  CKitWorkspaceLink::Set(this);
 }
 
 CKitWorkspace::~CKitWorkspace() {
   ASSERT(g_pWorkspace == this);
   if (g_pWorkspace == this) g_pWorkspace = nullptr;
-  if (CKitWorkspaceLink::Get() == this) CKitWorkspaceLink::Set(nullptr);
   // Each manager this workspace made goes with it (the managers' own
   // destructors clear their global pointers).
   if (m_bKeyboardManagerAutocreated && KitGetFramesManagers().pKeyboardManager != nullptr) delete KitGetFramesManagers().pKeyboardManager;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kitframekit.h"
+#include "kitframesmanagers.h"
 #include "kitframewnd.h"
 #include "kitglobals.h"
 #include "kitdocksite.h"
@@ -93,7 +94,7 @@ class OleFrameTest : public ::testing::TestWithParam<CRuntimeClass*> {
  protected:
   void SetUp() override {
     g_createControlBars = 0;
-    KitSetTopLevelFrame(nullptr);
+    KitGetFramesManagers().pTopLevelStandIn = nullptr;
     containerDoc_ = new ContainerDoc;
     containerDoc_->m_bAutoDelete = FALSE;
     CCreateContext ctx;
@@ -128,7 +129,7 @@ class OleFrameTest : public ::testing::TestWithParam<CRuntimeClass*> {
     delete template_;
     if (main_ != nullptr && main_->m_hWnd != nullptr) main_->DestroyWindow();
     delete containerDoc_;
-    KitSetTopLevelFrame(nullptr);
+    KitGetFramesManagers().pTopLevelStandIn = nullptr;
   }
   COleIPFrameWnd* Frame() { return serverDoc_->m_pInPlaceFrame; }
   CKitOleCntrFrameWnd* StandIn() { return dynamic_cast<CKitOleCntrFrameWnd*>(Frame()->m_pMainFrame); }
@@ -176,7 +177,7 @@ TEST_P(OleFrameTest, ActivationMakesTheFrameTheTopLevelFrameAndDeactivationGives
   } cases[] = {{"none before", nullptr}, {"another frame before", other}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    KitSetTopLevelFrame(c.before);
+    KitGetFramesManagers().pTopLevelStandIn = c.before;
     Frame()->SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
     EXPECT_EQ(KitGetTopLevelFrame(view_), Frame());
     EXPECT_EQ(KitGetTopLevelFrame(main_), Frame());
@@ -186,12 +187,12 @@ TEST_P(OleFrameTest, ActivationMakesTheFrameTheTopLevelFrameAndDeactivationGives
     EXPECT_EQ(KitGetTopLevelFrame(nullptr), c.before);
   }
   // Destroyed while it is the top-level frame, it gives the place back too.
-  KitSetTopLevelFrame(other);
+  KitGetFramesManagers().pTopLevelStandIn = other;
   Frame()->SendMessage(WM_ACTIVATE, WA_ACTIVE, 0);
   item_->Close();
   EXPECT_EQ(serverDoc_->m_pInPlaceFrame, nullptr);
   EXPECT_EQ(KitGetTopLevelFrame(nullptr), other);
-  KitSetTopLevelFrame(nullptr);
+  KitGetFramesManagers().pTopLevelStandIn = nullptr;
   other->DestroyWindow();
 }
 

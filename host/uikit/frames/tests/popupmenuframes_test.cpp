@@ -89,7 +89,7 @@ TEST_F(PopupTest, CommandsGoToTheCommandWindowTheTrackerOrTheOwner) {
   // In the context-menu manager's tracking loop the command is its result.
   CKitContextMenuManager manager;
   popup = new CKitPopupMenu;
-  popup->m_bInTrackingLoop = TRUE;
+  popup->SetInTrackingLoop(TRUE);
   ASSERT_TRUE(popup->Create(frame_, 50, 50, Commands(2)));
   EXPECT_EQ(CKitPopupMenu::GetActiveMenu(), popup);
   nv::test::RunUntilIdle();

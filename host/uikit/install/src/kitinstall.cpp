@@ -1,39 +1,30 @@
 #include "kitinstall.h"
 
 #include "kitbasetabbedbar.h"
-#include "kitbuttonappearancedlg.h"
-#include "kitcmdusagecount.h"
+#include "kitcustomizeinstall.h"
 #include "kitdockinginstall.h"
 #include "kitdockingneeds.h"
 #include "kitfoundationneeds.h"
 #include "kitframesinstall.h"
 #include "kitlooks.h"
+#include "kitproviders.h"
 #include "kittoolbardocking.h"
 #include "kittoolbarsneeds.h"
 
 namespace {
 
-// The program's one command usage counter: what the toolbars and menus count
-// is what the workspace saves and loads, and what the Options page resets.
-// It lives to the program's end; the toolbars forget it before it goes.
-class ProgramUsage : public CCmdUsageCount {
- public:
-  ~ProgramUsage() override {
-    if (CKitCommandUsageLink::Get() == this) CKitCommandUsageLink::Set(nullptr);
-  }
-};
+#define KIT_PROVIDER_ENTRY(area, install) {#area, &install},
+constexpr KitProvider kProviders[] = {KIT_PROVIDERS(KIT_PROVIDER_ENTRY)};
+#undef KIT_PROVIDER_ENTRY
 
 }  // namespace
 
-void KitInstall() {
-  KitInstallDocking();
-  KitInstallLooks();
-  KitInstallToolbars();
-  KitInstallTabs();
-  KitInstallFrames();
-  CButtonAppearanceDlg::InstallForToolbars();
-  static ProgramUsage usage;
-  KitGetToolbarsNeeds().usageCounter = &usage;
+std::span<const KitProvider> KitProviders() { return kProviders; }
+
+void KitInstall() { KitInstall(KitProviders()); }
+
+void KitInstall(std::span<const KitProvider> providers) {
+  for (const KitProvider& provider : providers) provider.install();
   KitCheckNeeds();
 }
 

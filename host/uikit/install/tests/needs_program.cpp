@@ -1,42 +1,33 @@
-// A program that fills the framework's needs as KitInstall does, less the
-// provider its build leaves out (NV_WITHOUT_...), and checks them as
-// KitInstall does at a program's start.
+// A program that starts with the framework's own install, less the provider
+// named on its command line ("none": every provider); "--list" prints the
+// providers' areas, one a line.
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
-#include "kitbasetabbedbar.h"
-#include "kitbuttonappearancedlg.h"
-#include "kitcmdusagecount.h"
-#include "kitdockinginstall.h"
-#include "kitframesinstall.h"
 #include "kitinstall.h"
-#include "kitlooks.h"
-#include "kittoolbardocking.h"
-#include "kittoolbarlinks.h"
 
-int main() {
-#if !defined(NV_WITHOUT_DOCKING)
-  KitInstallDocking();
-#endif
-#if !defined(NV_WITHOUT_LOOKS)
-  KitInstallLooks();
-#endif
-#if !defined(NV_WITHOUT_TOOLBARS)
-  KitInstallToolbars();
-#endif
-#if !defined(NV_WITHOUT_TABS)
-  KitInstallTabs();
-#endif
-#if !defined(NV_WITHOUT_FRAMES)
-  KitInstallFrames();
-#endif
-#if !defined(NV_WITHOUT_CUSTOMIZE)
-  CButtonAppearanceDlg::InstallForToolbars();
-#endif
-#if !defined(NV_WITHOUT_USAGE)
-  static CCmdUsageCount usage;
-  CKitCommandUsageLink::Set(&usage);
-#endif
-  KitCheckNeeds();
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: uikit_needs_program --list | none | AREA\n", stderr);
+    return 2;
+  }
+  if (std::strcmp(argv[1], "--list") == 0) {
+    for (const KitProvider& provider : KitProviders()) std::puts(provider.area);
+    return 0;
+  }
+  if (std::strcmp(argv[1], "none") == 0) {
+    KitInstall();
+  } else {
+    std::vector<KitProvider> providers;
+    for (const KitProvider& provider : KitProviders())
+      if (std::strcmp(provider.area, argv[1]) != 0) providers.push_back(provider);
+    if (providers.size() == KitProviders().size()) {
+      std::fprintf(stderr, "no provider %s\n", argv[1]);
+      return 2;
+    }
+    KitInstall(providers);
+  }
   std::puts("every need is filled");
   return 0;
 }

@@ -1,11 +1,15 @@
-// A program without one of the framework's providers stops at its start,
-// naming the need that provider fills; with every provider it runs.
+// The framework's install, left without one of its providers in turn: the
+// program stops at its start, naming the need that provider fills; with
+// every provider it runs.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -15,9 +19,9 @@ struct Outcome {
   int code = -1;
 };
 
-Outcome RunProgram(const char* path) {
+Outcome RunProgram(const std::string& argument) {
   Outcome run;
-  const std::string command = std::string(path) + " 2>&1";
+  const std::string command = std::string(NV_NEEDS_PROGRAM) + " " + argument + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[512];
@@ -28,35 +32,41 @@ Outcome RunProgram(const char* path) {
   return run;
 }
 
-struct MissingProvider {
-  const char* provider;
-  const char* program;
-  const char* need;  // the first need the check finds empty
+// The first need the check finds empty without each provider.
+const std::map<std::string, std::string> kFirstEmptyNeed = {
+    {"docking", "KitFoundationNeeds::floatingFrameOwner"},
+    {"looks", "KitFoundationNeeds::looks.pDefaultLook"},
+    {"toolbars", "KitFoundationNeeds::fontsChanged"},
+    {"tabs", "KitDockingNeeds::tabs.pTabStripWnd"},
+    {"frames", "KitFoundationNeeds::contextMenuManager"},
+    {"customize", "KitToolbarsNeeds::buttonAppearance"},
 };
 
-const MissingProvider kCases[] = {
-    {"docking", NV_WITHOUT_DOCKING_PROGRAM, "KitFoundationNeeds::floatingFrameOwner"},
-    {"looks", NV_WITHOUT_LOOKS_PROGRAM, "KitFoundationNeeds::looks.pDefaultLook"},
-    {"toolbars", NV_WITHOUT_TOOLBARS_PROGRAM, "KitFoundationNeeds::fontsChanged"},
-    {"tabs", NV_WITHOUT_TABS_PROGRAM, "KitDockingNeeds::tabs.pTabStripWnd"},
-    {"frames", NV_WITHOUT_FRAMES_PROGRAM, "KitFoundationNeeds::contextMenuManager"},
-    {"customize", NV_WITHOUT_CUSTOMIZE_PROGRAM, "KitToolbarsNeeds::buttonAppearance"},
-    {"usage counter", NV_WITHOUT_USAGE_PROGRAM, "KitToolbarsNeeds::usageCounter"},
-};
+std::vector<std::string> Providers() {
+  const Outcome run = RunProgram("--list");
+  std::vector<std::string> areas;
+  std::istringstream lines(run.output);
+  for (std::string area; std::getline(lines, area);) areas.push_back(area);
+  return areas;
+}
 
-TEST(KitNeeds, AProgramWithoutOneProviderStopsAtStartNamingTheNeed) {
-  for (const MissingProvider& c : kCases) {
-    SCOPED_TRACE(c.provider);
-    const Outcome run = RunProgram(c.program);
+TEST(KitInstall, WithoutOneProviderTheProgramStopsAtStartNamingTheNeed) {
+  const std::vector<std::string> providers = Providers();
+  ASSERT_EQ(providers.size(), kFirstEmptyNeed.size()) << "a provider of the install has no case here";
+  for (const std::string& provider : providers) {
+    SCOPED_TRACE(provider);
+    const auto need = kFirstEmptyNeed.find(provider);
+    ASSERT_NE(need, kFirstEmptyNeed.end()) << "a provider of the install has no case here";
+    const Outcome run = RunProgram(provider);
     EXPECT_FALSE(run.exited && run.code == 0) << run.output;
-    EXPECT_NE(run.output.find(c.need), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(need->second), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("not filled"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("every need is filled"), std::string::npos) << run.output;
   }
 }
 
-TEST(KitNeeds, AProgramWithEveryProviderRuns) {
-  const Outcome run = RunProgram(NV_WITH_EVERY_PROVIDER_PROGRAM);
+TEST(KitInstall, WithEveryProviderTheProgramRuns) {
+  const Outcome run = RunProgram("none");
   EXPECT_TRUE(run.exited);
   EXPECT_EQ(run.code, 0) << run.output;
   EXPECT_NE(run.output.find("every need is filled"), std::string::npos) << run.output;

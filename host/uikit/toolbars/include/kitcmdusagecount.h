@@ -1,19 +1,26 @@
 // The command usage counter: how often each command was used, so that menus
-// can fold away the commands that are rarely used. The framework's install
-// (KitInstall) makes the program's one counter and installs it as the
-// toolbars' counter (CKitCommandUsageLink).
+// can fold away the commands that are rarely used. The toolbars keep the
+// program's one counter (CCmdUsageCount::Get): what the menus count is what
+// the toolbars' parameters save and load ("CommandsUsage") and what the
+// Options page resets.
 #pragma once
 
 #include <mfc.h>
 
-#include "kittoolbarlinks.h"
-
-class CCmdUsageCount : public CObject, public CKitCommandUsageLink {
+class CCmdUsageCount : public CObject {
  public:
   CCmdUsageCount() : m_CmdUsage(10) {}
   ~CCmdUsageCount() override = default;
   CCmdUsageCount(const CCmdUsageCount&) = delete;
   CCmdUsageCount& operator=(const CCmdUsageCount&) = delete;
+
+  // The program's counter: the toolbars' own, made on first use and kept to
+  // the program's end, unless another stands in its place.
+  static CCmdUsageCount& Get();
+  // Puts pCounter in the place of the program's counter (a test that counts
+  // apart from it; null: the toolbars' own again) and answers the counter
+  // that stood there, null for the toolbars' own.
+  static CCmdUsageCount* StandIn(CCmdUsageCount* pCounter);
 
   // The total (32 bits) and the command-to-count map. Loading replaces the
   // total and adds the stored entries.
@@ -21,14 +28,16 @@ class CCmdUsageCount : public CObject, public CKitCommandUsageLink {
 
   // Counts one use; never while toolbars are being customized, nor for 0,
   // -1, basic or system commands.
-  void AddCmd(UINT uiCmd) override;
-  void Reset() override;
+  virtual void AddCmd(UINT uiCmd);
+  // Forgets every use counted.
+  virtual void Reset();
   UINT GetCount(UINT uiCmd) const;
   // Used strictly more often than the threshold percentage of all uses.
-  BOOL IsFrequentlyUsedCmd(UINT uiCmd) const override;
-  BOOL HasEnoughInformation() const override { return m_nTotalUsage >= m_nStartCount; }
+  virtual BOOL IsFrequentlyUsedCmd(UINT uiCmd) const;
+  // Whether enough uses were counted to tell rare commands from frequent ones.
+  virtual BOOL HasEnoughInformation() const { return m_nTotalUsage >= m_nStartCount; }
   // A percentage below 100 is taken with the start count; otherwise FALSE.
-  BOOL SetOptions(UINT nStartCount, UINT nMinUsagePercentage) override;
+  virtual BOOL SetOptions(UINT nStartCount, UINT nMinUsagePercentage);
   UINT GetTotal() const { return m_nTotalUsage; }
 
  protected:

@@ -1,7 +1,8 @@
 // What the toolbars ask of the keyboard manager: the text of a command's
 // shortcut key for tooltips, and which keys are printable for mnemonics.
-// The keyboard manager installs itself here while it lives; tests install a
-// fake. Without one, tooltips carry no shortcut and mnemonics fold ASCII.
+// The frames fill where the application's keyboard manager is found
+// (KitToolbarsNeeds::keyboardManager); tests put a fake in its place.
+// Without one, tooltips carry no shortcut and mnemonics fold ASCII.
 #pragma once
 
 #include <mfc.h>
@@ -14,9 +15,6 @@ class CKitKeyboardLink {
   virtual BOOL IsKeyPrintable(UINT nChar) { return nChar >= 0x20 && nChar != 0x7F; }
   virtual UINT TranslateCharToUpper(UINT nChar) { return (nChar >= 'a' && nChar <= 'z') ? nChar - 'a' + 'A' : nChar; }
 
-  static CKitKeyboardLink* Get() { return m_pKeyboard; }
-  static void Set(CKitKeyboardLink* pKeyboard) { m_pKeyboard = pKeyboard; }
-
- private:
-  static CKitKeyboardLink* m_pKeyboard;
+  // The application's keyboard manager, null while it has none.
+  static CKitKeyboardLink* Get();
 };

@@ -123,6 +123,10 @@ class CKitMenuBar : public CKitToolBar {
   static BOOL IsRecentlyUsedMenus() { return m_bRecentlyUsedMenus; }
   static void SetRecentlyUsedMenus(BOOL bOn = TRUE) { m_bRecentlyUsedMenus = bOn; }
   static BOOL IsShowAllMenusAfterDelay() { return m_bShowAllMenusAfterDelay; }
+  // The customization sheet's Menu page while it is open (the page sets it
+  // and clears it), null otherwise.
+  void SetMenuPage(CKitMenuPageLink* pPage) { m_pMenuPage = pPage; }
+  CKitMenuPageLink* GetMenuPage() const { return m_pMenuPage; }
   static void SetShowAllMenusAfterDelay(BOOL bOn = TRUE) { m_bShowAllMenusAfterDelay = bOn; }
   // The size of one child window button (SM_CXMENUSIZE adjusted as a caption button).
   void CalcChildButtonSize();
@@ -139,8 +143,6 @@ class CKitMenuBar : public CKitToolBar {
   int m_nChildButtonsSaved = 0;
   BOOL m_bHasImageItems = FALSE;
   CSize m_sizeChildButton{0, 0};
-  // The customization sheet's Menu page while it is open (set and cleared by the page).
-  CKitMenuPageLink* m_pMenuPage = nullptr;
   BOOL m_bForceDownArrows = FALSE;
   UINT m_nHelpComboId = 0;
   int m_nHelpComboWidth = 0;
@@ -153,6 +155,9 @@ class CKitMenuBar : public CKitToolBar {
   static BOOL m_bShowAllMenusAfterDelay;
 
   static constexpr UINT kTimerShowAll = 1;
+
+ private:
+  CKitMenuPageLink* m_pMenuPage = nullptr;
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);

@@ -1,8 +1,8 @@
 // What the menus ask of the tear-off manager, which lives with the frames:
 // counting the ids of torn-off bars in and out of use and carrying an id in
-// a sub-menu's caption. The application's manager answers when nothing is
-// installed here (the frames fill where it is found, KitToolbarsNeeds);
-// tests install a fake. Without either, ids are neither counted nor encoded.
+// a sub-menu's caption. The frames fill where the application's manager is
+// found (KitToolbarsNeeds); tests put a fake in its place. Without one, ids
+// are neither counted nor encoded.
 #pragma once
 
 #include <mfc.h>
@@ -40,13 +40,8 @@ class CKitTearOffLink {
   virtual void SetupTearOffMenus(HMENU hMenu) = 0;
   virtual void Reset(HMENU hMenu) = 0;
 
-  // The installed link (a test's fake), else the application's tear-off
-  // manager when it has one, else null.
+  // The application's tear-off manager, null while it has none.
   static CKitTearOffLink* Get();
-  static void Set(CKitTearOffLink* pTearOff) { m_pTearOff = pTearOff; }
-
- private:
-  static CKitTearOffLink* m_pTearOff;
 };
 
 // The user-defined tools as the menus reach them: the frames' tools manager

@@ -87,6 +87,9 @@ class CKitPopupMenu : public CMiniFrameWnd {
   void SetRightAlign(BOOL bRightAligned = TRUE) { SetRightAligned(bRightAligned); }
   BOOL IsRightAligned() const { return m_bRightAligned; }
   void SetCommandWnd(CWnd* pWnd) { m_pCommandWnd = pWnd; }
+  // The popup is shown by a tracking call that waits for the choice (set
+  // before it is created).
+  void SetInTrackingLoop(BOOL bInLoop) { m_bInTrackingLoop = bInLoop; }
   void SetMessageWnd(CWnd* pWnd) { SetCommandWnd(pWnd); }
   CWnd* GetCommandWnd() const { return m_pCommandWnd; }
   void SetMenuKind(int nKind) { m_nMenuKind = nKind; }
@@ -139,7 +142,6 @@ class CKitPopupMenu : public CMiniFrameWnd {
   CSize m_sizeFinal{0, 0};
   int m_nBarHeight = 0;
   BOOL m_bDestroyMenuOnDelete = TRUE;
-  BOOL m_bInTrackingLoop = FALSE;
   BOOL m_bRightAligned = FALSE;
   BOOL m_bFramePainted = FALSE;
   BOOL m_bClosing = FALSE;
@@ -147,7 +149,6 @@ class CKitPopupMenu : public CMiniFrameWnd {
   int m_nLogoSize = 0;
   int m_nLogoSide = 0;
   CString m_strCaption;
-  CKitMenuPageLink* m_pMenuPage = nullptr;
   CSize m_sizeAnimated{0, 0};
   BOOL m_bAnimateFromLeft = TRUE;
   BOOL m_bAnimateFromTop = TRUE;
@@ -197,6 +198,12 @@ class CKitPopupMenu : public CMiniFrameWnd {
   static constexpr UINT kTimerScroll = 2;
 
  protected:
+  // Shown by a tracking call (TrackPopupMenu) that waits for the choice.
+  BOOL m_bInTrackingLoop = FALSE;
+  // The customization sheet's Menu page that opened the popup to edit a
+  // context menu, null for any other popup.
+  CKitMenuPageLink* m_pMenuPage = nullptr;
+
   // The bar the popup works on: its own or a derived popup's.
   CKitPopupMenuBar* Bar() const { return const_cast<CKitPopupMenu*>(this)->GetMenuBar(); }
   // What every popup window sets up when it is made: the shadow and the

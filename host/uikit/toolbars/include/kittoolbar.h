@@ -15,7 +15,6 @@ class CKitPopupMenuBar;
 class CKitToolbarMenuButton;
 class CCustomizeButton;
 class CKitRegistry;
-class CCmdUsageCount;
 class CKitToolBar;
 
 // The drop target every toolbar registers: it takes buttons in the button
@@ -272,9 +271,6 @@ class CKitToolBar : public CKitBaseToolBar {
                                  UINT uiMenuDisabledResID = 0);
   static void SetLook2000(BOOL bLook2000 = TRUE);
   static BOOL IsLook2000();
-  // The counter the global options save and load: the program's command
-  // usage counter (CKitCommandUsageLink), null when none is installed.
-  static CCmdUsageCount* GetUsageCounter();
   UINT GetResourceID() const { return m_uiOriginalResID; }
   const CObList& GetOriginalItems() const { return m_lstOriginalItems; }
   const CObList& GetOrigResetButtons() const { return m_lstResetItems; }

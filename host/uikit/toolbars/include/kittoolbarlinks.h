@@ -1,10 +1,9 @@
 // What the toolbars ask of their neighbours that live elsewhere in the
 // framework, each behind a small interface: the frame's hooks for button
-// tooltips and user-defined toolbars, the command usage counter that
-// decides which menu commands are rarely used, and the customization
-// sheet and its Button Appearance dialog. The frames implement the
-// hooks (a toolbar finds them on its frame); the counter and the dialog
-// are among the toolbars' needs (kittoolbarsneeds.h). Tests supply fakes.
+// tooltips and user-defined toolbars, and the customization sheet and its
+// Button Appearance dialog. The frames implement the hooks (a toolbar finds
+// them on its frame); the sheet and the dialog are among the toolbars' needs
+// (kittoolbarsneeds.h). Tests supply fakes.
 #pragma once
 
 #include <mfc.h>
@@ -72,25 +71,6 @@ class CKitPopupMenuHost {
   static CKitPopupMenuHost* Of(CWnd* pWnd) { return dynamic_cast<CKitPopupMenuHost*>(pWnd); }
 };
 
-// The command usage counter.
-class CKitCommandUsageLink {
- public:
-  virtual ~CKitCommandUsageLink() = default;
-  virtual void AddCmd(UINT uiCmd) = 0;
-  virtual BOOL IsFrequentlyUsedCmd(UINT uiCmd) const = 0;
-  // Whether enough uses were counted to tell rare commands from frequent ones.
-  virtual BOOL HasEnoughInformation() const { return TRUE; }
-  // Accepts a percentage below 100.
-  virtual BOOL SetOptions(UINT nStartCount, UINT nMinUsagePercentage) = 0;
-  // Forgets every use counted.
-  virtual void Reset() = 0;
-
-  // The program's counter (KitToolbarsNeeds::usageCounter); a test puts a
-  // fake in its place and back.
-  static CKitCommandUsageLink* Get();
-  static void Set(CKitCommandUsageLink* pUsage);
-};
-
 // The Button Appearance dialog as the toolbars reach it; the customization
 // dialogs fill it at start (KitToolbarsNeeds::buttonAppearance), tests put a
 // fake in its place. Without one, the dialog answers Cancel.
@@ -101,19 +81,15 @@ class CKitButtonAppearanceLink {
   virtual BOOL EditButton(CKitToolbarButton* pButton, CKitToolBarImages* pUserImages, CWnd* pParent,
                           BOOL bMenuMode) = 0;
   static CKitButtonAppearanceLink* Get();
-  static void Set(CKitButtonAppearanceLink* pLink);
 };
 
 // The open customization sheet as the toolbars reach it: told when a
-// toolbar is shown or hidden while customize mode is on. Null while no
-// sheet is open.
+// toolbar is shown or hidden while customize mode is on. The customization
+// dialogs fill where it is found (KitToolbarsNeeds::customizeSheet).
 class CKitCustomizeSheetLink {
  public:
   virtual ~CKitCustomizeSheetLink() = default;
   virtual void ShowToolBar(CKitToolBar* pToolBar, BOOL bShow) = 0;
-  static CKitCustomizeSheetLink* Get() { return m_pLink; }
-  static void Set(CKitCustomizeSheetLink* pLink) { m_pLink = pLink; }
-
- private:
-  static CKitCustomizeSheetLink* m_pLink;
+  // Null while no sheet is open.
+  static CKitCustomizeSheetLink* Get();
 };

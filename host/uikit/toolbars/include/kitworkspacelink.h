@@ -1,7 +1,8 @@
 // What the toolbars read of the application's workspace: whether one exists,
 // the data version of the state it loads (which decides the optional archive
-// fields) and whether it tracks resource changes. The workspace installs
-// itself here while it lives; tests install a fake.
+// fields) and whether it tracks resource changes. The frames fill where the
+// workspace is found (KitToolbarsNeeds::workspace); tests put a fake in its
+// place.
 #pragma once
 
 #include <mfc.h>
@@ -14,9 +15,5 @@ class CKitWorkspaceLink {
   virtual BOOL IsTrackingResourceChanges() const { return FALSE; }
 
   // Null when the application has no workspace.
-  static CKitWorkspaceLink* Get() { return m_pWorkspace; }
-  static void Set(CKitWorkspaceLink* pWorkspace) { m_pWorkspace = pWorkspace; }
-
- private:
-  static CKitWorkspaceLink* m_pWorkspace;
+  static CKitWorkspaceLink* Get();
 };

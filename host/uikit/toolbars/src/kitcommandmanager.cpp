@@ -17,10 +17,7 @@ bool IsImageCommand(UINT uiCmd) { return uiCmd != 0 && uiCmd != (UINT)-1; }
 CKitCommandManager* CKitCommandManager::GetCommandManager() {
   // Built on first use and never destroyed, so no start-up or exit order
   // applies; the clean-up at exit empties it.
-  static CKitCommandManager* manager = [] {
-    KitSetCleanUpStage(KitCleanUpStage::CommandManager, &CKitCommandManager::CleanUpGlobal);
-    return new CKitCommandManager;
-  }();
+  static CKitCommandManager* manager = new CKitCommandManager;
   return manager;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kitcmdusagecount.h"
 #include "kitcustomizebutton.h"
 #include "kitdockbarrow.h"
 #include "kitglobals.h"
@@ -65,8 +66,7 @@ CKitMenuBar::CKitMenuBar() {
 CKitMenuBar::~CKitMenuBar() = default;
 
 BOOL CKitMenuBar::IsShowAllCommands() {
-  CKitCommandUsageLink* usage = CKitCommandUsageLink::Get();
-  return m_bShowAllCommands || !m_bRecentlyUsedMenus || !usage || !usage->HasEnoughInformation();
+  return m_bShowAllCommands || !m_bRecentlyUsedMenus || !CCmdUsageCount::Get().HasEnoughInformation();
 }
 
 BOOL CKitMenuBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {

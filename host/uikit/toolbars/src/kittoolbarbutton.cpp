@@ -23,7 +23,6 @@ IMPLEMENT_SERIAL(CKitToolbarButton, CObject, VERSIONABLE_SCHEMA | 1)
 BOOL CKitToolbarButton::m_bWrapText = TRUE;
 BOOL CKitToolbarButton::m_bPublishImages = TRUE;
 UINT CKitToolbarButton::m_cFormat = 0;
-CKitWorkspaceLink* CKitWorkspaceLink::m_pWorkspace = nullptr;
 
 // Built on first use: the name and the protected list may be set by start-up
 // code of the application before anything else of the framework runs.

@@ -19,9 +19,6 @@
 #include "kittoolbarsneeds.h"
 #include "kitvisualmanager.h"
 
-CKitButtonAppearanceLink* CKitButtonAppearanceLink::Get() { return KitGetToolbarsNeeds().buttonAppearance; }
-void CKitButtonAppearanceLink::Set(CKitButtonAppearanceLink* pLink) { KitGetToolbarsNeeds().buttonAppearance = pLink; }
-CKitCustomizeSheetLink* CKitCustomizeSheetLink::m_pLink = nullptr;
 CKitToolbarDropSource* CKitToolBar::m_pDropSource = nullptr;
 
 namespace {

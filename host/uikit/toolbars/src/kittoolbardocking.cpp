@@ -2,6 +2,7 @@
 // program starts (kittoolbardocking.h).
 #include "kittoolbardocking.h"
 
+#include "kitcommandmanager.h"
 #include "kitcustomizebutton.h"
 #include "kitdockinglinks.h"
 #include "kitfoundationneeds.h"
@@ -14,6 +15,7 @@
 #include "kittoolbarmenubutton.h"
 #include "kittoolbarslook.h"
 #include "kitvisualmanager.h"
+#include "menuhash.h"
 
 namespace {
 
@@ -101,11 +103,20 @@ void FontsChanged() {
   }
 }
 
+// The toolbars' part of the exit clean-up: the cached menu states, the
+// shared images and the command manager's images.
+void CleanUp() {
+  g_menuHash.CleanUp();
+  CKitToolBar::CleanUpImages();
+  CKitCommandManager::CleanUpGlobal();
+}
+
 }  // namespace
 
 void KitInstallToolbars() {
-  KitGetFoundationNeeds().fontsChanged = &FontsChanged;
-  KitSetCleanUpStage(KitCleanUpStage::ToolBarImages, &CKitToolBar::CleanUpImages);
+  KitFoundationNeeds& foundation = KitGetFoundationNeeds();
+  foundation.fontsChanged = &FontsChanged;
+  foundation.cleanUpToolbars = &CleanUp;
   KitDockingLinks& links = KitGetDockingLinks();
   links.isCustomizing = &IsCustomizing;
   links.isMenuOpen = &IsMenuOpen;

@@ -22,19 +22,6 @@
 IMPLEMENT_SERIAL(CKitToolbarMenuButton, CKitToolbarButton, VERSIONABLE_SCHEMA | 1)
 IMPLEMENT_DYNCREATE(CKitShowAllButton, CKitToolbarMenuButton)
 
-CKitTearOffLink* CKitTearOffLink::m_pTearOff = nullptr;
-
-CKitTearOffLink* CKitTearOffLink::Get() {
-  if (m_pTearOff) return m_pTearOff;
-  const auto lookup = KitGetToolbarsNeeds().tearOffManager;
-  return lookup != nullptr ? lookup() : nullptr;
-}
-
-CKitUserToolsLink* CKitUserToolsLink::Get() {
-  const auto lookup = KitGetToolbarsNeeds().userToolsManager;
-  return lookup != nullptr ? lookup() : nullptr;
-}
-
 namespace {
 
 constexpr int kDataVersionGrid = 0x6051F;

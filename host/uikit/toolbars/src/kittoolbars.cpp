@@ -3,6 +3,7 @@
 // toolbars share.
 #include "kitcustomizebutton.h"
 #include "kittoolbar.h"
+#include "kitcmdusagecount.h"
 #include "kittoolbarcomboboxbutton.h"
 
 #include <win/assert.h>
@@ -48,8 +49,6 @@ CKitToolBarImages* CKitToolBar::m_pUserImages = nullptr;
 BOOL CKitToolBar::m_bGrayColdImages = FALSE;
 int CKitToolBar::m_nGrayColdPercent = 0;
 BOOL CKitToolBar::m_bTranslateLayout = FALSE;
-CKitCommandUsageLink* CKitCommandUsageLink::Get() { return KitGetToolbarsNeeds().usageCounter; }
-void CKitCommandUsageLink::Set(CKitCommandUsageLink* pUsage) { KitGetToolbarsNeeds().usageCounter = pUsage; }
 CKitToolBarImages CKitToolBar::m_GlobalImages, CKitToolBar::m_GlobalColdImages, CKitToolBar::m_GlobalDisabledImages,
     CKitToolBar::m_GlobalMenuImages, CKitToolBar::m_GlobalDisabledMenuImages, CKitToolBar::m_GlobalLargeImages,
     CKitToolBar::m_GlobalLargeColdImages, CKitToolBar::m_GlobalLargeDisabledImages;
@@ -260,7 +259,7 @@ void CKitToolBar::ResetAllImages() {
 void CKitToolBar::CleanUpImages() {
   ResetAllImages();
   m_mapDefaultImages.RemoveAll();
-  if (CKitCommandUsageLink* usage = CKitCommandUsageLink::Get()) usage->Reset();
+  CCmdUsageCount::Get().Reset();
   CKitToolBarImages::ReleaseSharedResources();
 }
 
@@ -290,13 +289,11 @@ BOOL CKitToolBar::IsCommandRarelyUsed(UINT uiCmd) {
   for (UINT id : kTaskPaneCommands)
     if (uiCmd == id) return FALSE;
   if (IsBasicCommand(uiCmd)) return FALSE;
-  CKitCommandUsageLink* usage = CKitCommandUsageLink::Get();
-  return !(usage && usage->IsFrequentlyUsedCmd(uiCmd));
+  return !CCmdUsageCount::Get().IsFrequentlyUsedCmd(uiCmd);
 }
 
 BOOL CKitToolBar::SetCommandUsageOptions(UINT nStartCount, UINT nMinUsagePercentage) {
-  CKitCommandUsageLink* usage = CKitCommandUsageLink::Get();
-  return usage && usage->SetOptions(nStartCount, nMinUsagePercentage);
+  return CCmdUsageCount::Get().SetOptions(nStartCount, nMinUsagePercentage);
 }
 
 BOOL CKitToolBar::GetFrameToolTipText(CKitToolbarButton* pButton, CString& strTTText) const {

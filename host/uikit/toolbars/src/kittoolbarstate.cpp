@@ -336,19 +336,9 @@ void CKitToolBar::ResetAllToolbars() {
 
 // ---------------------------------------------------------------- global options
 
-CCmdUsageCount* CKitToolBar::GetUsageCounter() {
-  return dynamic_cast<CCmdUsageCount*>(CKitCommandUsageLink::Get());
-}
-
 namespace {
 
-// What was counted; a program that counts nothing (a test without a
-// counter) saves an empty record, so the value is always there to load.
-BOOL WriteUsage(CKitRegistry& reg) {
-  if (CCmdUsageCount* usage = CKitToolBar::GetUsageCounter()) return reg.Write("CommandsUsage", *usage);
-  CCmdUsageCount none;
-  return reg.Write("CommandsUsage", none);
-}
+BOOL WriteUsage(CKitRegistry& reg) { return reg.Write("CommandsUsage", CCmdUsageCount::Get()); }
 
 }  // namespace
 
@@ -383,10 +373,9 @@ BOOL CKitToolBar::LoadParameters(LPCTSTR lpszProfileName) {
       // The counter changes only when the whole value reads.
       CCmdUsageCount probe;
       if (!reg.ReadBlob("CommandsUsage", [&probe](CArchive& ar) { probe.Serialize(ar); })) return FALSE;
-      CCmdUsageCount* counter = GetUsageCounter();
-      if (counter == nullptr) return TRUE;
-      counter->Reset();
-      return reg.ReadBlob("CommandsUsage", [counter](CArchive& ar) { counter->Serialize(ar); });
+      CCmdUsageCount& counter = CCmdUsageCount::Get();
+      counter.Reset();
+      return reg.ReadBlob("CommandsUsage", [&counter](CArchive& ar) { counter.Serialize(ar); });
     };
     result = readInto("Tooltips", m_bShowTooltips) && readInto("ShortcutKeys", m_bShowShortcutKeys) &&
              readInto("LargeIcons", m_bLargeIcons) && reg.Read("MenuAnimation", animation) &&

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "kitcmdusagecount.h"
 #include "kitcustomizebutton.h"
 #include "kitdockbar.h"
 #include "kitdockbarrow.h"
@@ -34,7 +35,6 @@ BOOL CKitToolBar::m_bShowShortcutKeys = TRUE;
 HHOOK CKitToolBar::m_hMouseHook = nullptr;
 CKitToolBar* CKitToolBar::m_pLastHookedToolBar = nullptr;
 CKitToolBar* CKitToolBar::m_pSelectedToolBar = nullptr;
-CKitKeyboardLink* CKitKeyboardLink::m_pKeyboard = nullptr;
 
 namespace {
 
@@ -1082,7 +1082,7 @@ void CKitToolBar::UpdateButtonCmdUI(int iButton) {
 }
 
 void CKitToolBar::AddCommandUsage(UINT uiCommand) {
-  if (CKitCommandUsageLink* usage = CKitCommandUsageLink::Get()) usage->AddCmd(uiCommand);
+  CCmdUsageCount::Get().AddCmd(uiCommand);
 }
 
 void CKitToolBar::OnLButtonDown(UINT nFlags, CPoint point) {

@@ -18,15 +18,10 @@ HANDLE createStateFile() {
   return h;
 }
 
-void cleanUpMenuHash() { g_menuHash.CleanUp(); }
-
 }  // namespace
 
 CMenuHash& KitGetMenuHash() {
-  static CMenuHash* hash = [] {
-    KitSetCleanUpStage(KitCleanUpStage::MenuHash, cleanUpMenuHash);
-    return new CMenuHash;
-  }();
+  static CMenuHash* hash = new CMenuHash;
   return *hash;
 }
 

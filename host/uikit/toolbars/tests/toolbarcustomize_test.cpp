@@ -72,8 +72,8 @@ class WideButton : public CKitToolbarButton {
 // The Button Appearance dialog: OK or Cancel, and a text it gives the button.
 class FakeAppearance : public CKitButtonAppearanceLink {
  public:
-  FakeAppearance() { CKitButtonAppearanceLink::Set(this); }
-  ~FakeAppearance() override { CKitButtonAppearanceLink::Set(nullptr); }
+  FakeAppearance() : previous_(KitGetToolbarsNeeds().buttonAppearance) { KitGetToolbarsNeeds().buttonAppearance = this; }
+  ~FakeAppearance() override { KitGetToolbarsNeeds().buttonAppearance = previous_; }
   BOOL EditButton(CKitToolbarButton* pButton, CKitToolBarImages*, CWnd*, BOOL) override {
     ++shown;
     if (answer && text) pButton->m_strText = text;
@@ -82,6 +82,9 @@ class FakeAppearance : public CKitButtonAppearanceLink {
   BOOL answer = TRUE;
   const char* text = nullptr;
   int shown = 0;
+
+ private:
+  CKitButtonAppearanceLink* previous_;
 };
 
 class CustomizeTest : public ::testing::Test {

@@ -280,10 +280,9 @@ TEST_F(DemoOnX, CommandsRunFromTheMenusAreCountedAndSaved) {
   CWinApp settings("Zerovid");
   settings.SetRegistryKey("Norvale");
   CCmdUsageCount usage;
-  CKitCommandUsageLink* const installed = CKitCommandUsageLink::Get();
-  CKitCommandUsageLink::Set(&usage);
+  CCmdUsageCount* const standing = CCmdUsageCount::StandIn(&usage);
   const BOOL loaded = CKitToolBar::LoadParameters(MakeRegistryPath(kLayoutSection, nullptr));
-  CKitCommandUsageLink::Set(installed);
+  CCmdUsageCount::StandIn(standing);
   ASSERT_TRUE(loaded) << "no toolbar parameters saved";
   // The close may overtake the last choice's command: what counts is that
   // the choices reached the saved record at all.

@@ -403,7 +403,6 @@ TEST_F(ProgramStack, EverySeamTheProgramNeedsIsFilledByItsOwnWiring) {
          return KitGetFoundationNeeds().contextMenuManager != nullptr &&
                 KitGetFoundationNeeds().contextMenuManager() != nullptr;
        }},
-      {"the command usage counter is the program's", [&] { return CKitCommandUsageLink::Get() != nullptr; }},
   };
   for (const Seam& seam : seams) EXPECT_TRUE(seam.filled()) << seam.what;
   nv::test::ScriptedMessageBoxes boxes;

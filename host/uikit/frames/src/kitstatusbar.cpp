@@ -680,7 +680,9 @@ LRESULT CKitStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_SIZE && m_cxSizeBox == 0) {
+      // The bar never sizes itself: a drag from its grip (or any other
+      // sizing) sizes the frame it sits in.
+      if ((wParam & 0xFFF0) == SC_SIZE) {
         if (CFrameWnd* frame = KitGetParentFrame(this)) return frame->SendMessage(WM_SYSCOMMAND, wParam, lParam);
       }
       break;

@@ -137,6 +137,33 @@ TEST_F(StatusBarTest, PanesLayOutAfterTheStretchingMessagePane) {
   EXPECT_EQ(PaneRect(3).right, inside.right) << "the grip's width is given back";
 }
 
+// The grip sizes the frame it sits in: a drag from it moves the frame's
+// bottom-right corner, and the bar keeps its own size.
+TEST_F(StatusBarTest, DraggingTheSizeGripSizesTheFrame) {
+  CRect frameBefore;
+  frame_->GetWindowRect(frameBefore);
+  CRect grip = bar_.GetSizeBox();
+  ASSERT_FALSE(grip.IsRectEmpty());
+  bar_.ClientToScreen(grip);
+  const CPoint from = grip.CenterPoint();
+  EXPECT_EQ(bar_.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(from.x, from.y)), HTBOTTOMRIGHT);
+  // Inwards: the test's input goes to the window under each point as it is
+  // queued, so the pointer stays over the frame.
+  nv::test::Drag(POINT{from.x, from.y}, POINT{from.x - 50, from.y - 40}, 2);
+  nv::test::RunUntilIdle();
+  CRect frameAfter, barAfter;
+  frame_->GetWindowRect(frameAfter);
+  bar_.GetWindowRect(barAfter);
+  EXPECT_EQ(frameAfter.TopLeft(), frameBefore.TopLeft());
+  EXPECT_EQ(frameAfter.Width(), frameBefore.Width() - 50);
+  EXPECT_EQ(frameAfter.Height(), frameBefore.Height() - 40);
+  // The bar did not size itself away: it still runs along the frame's bottom.
+  EXPECT_TRUE(bar_.IsWindowVisible());
+  EXPECT_GT(barAfter.Height(), 10);
+  EXPECT_GT(barAfter.Width(), frameAfter.Width() / 2);
+  EXPECT_TRUE(frameAfter.PtInRect(barAfter.BottomRight() - CSize(1, 1)));
+}
+
 TEST_F(StatusBarTest, NarrowBarsAndOddIndicatorSets) {
   // Panes that start beyond the limit get nothing.
   bar_.SetWindowPos(nullptr, 0, 250, 60, 24, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -90,6 +90,8 @@ class CKitPopupMenu : public CMiniFrameWnd {
   // The popup is shown by a tracking call that waits for the choice (set
   // before it is created).
   void SetInTrackingLoop(BOOL bInLoop) { m_bInTrackingLoop = bInLoop; }
+  // The customization sheet's Menu page that opened the popup, or null.
+  CKitMenuPageLink* GetMenuPage() const { return m_pMenuPage; }
   void SetMessageWnd(CWnd* pWnd) { SetCommandWnd(pWnd); }
   CWnd* GetCommandWnd() const { return m_pCommandWnd; }
   void SetMenuKind(int nKind) { m_nMenuKind = nKind; }

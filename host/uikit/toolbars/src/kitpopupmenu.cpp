@@ -478,7 +478,7 @@ struct Placement {
 CSize MeasurePopup(CKitPopupMenu& menu, CKitPopupMenuBar* bar, int border, BOOL tearOff) {
   CSize size = bar->CalcSize(FALSE) + CSize(2 * border, 2 * border);
   if (menu.m_nLogoSize > 0) (menu.m_nLogoSide <= 1 ? size.cx : size.cy) += menu.m_nLogoSize;
-  if (menu.m_pMenuPage) {
+  if (menu.GetMenuPage()) {
     size.cy += ::GetSystemMetrics(SM_CYSMCAPTION) + 2 * ::GetSystemMetrics(SM_CYBORDER) + 5;
     menu.m_rectTearOffStrip.SetRectEmpty();
   } else if (tearOff) {

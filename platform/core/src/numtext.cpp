@@ -38,7 +38,7 @@ void Pad(std::string& s, int width, bool left, bool zero) {
     s.insert(0, fill, ' ');
 }
 
-// A conversion specification after its '%': flags, width and precision (a
+// A conversion after its '%': flags, width and precision (a
 // '*' takes them from the arguments), the length of its argument, and the
 // conversion.
 struct ConvSpec {
@@ -112,7 +112,7 @@ const char* ParseLength(const char* p, int* length) {
   return p;
 }
 
-// The C library's text of one value for the specification `spec` (without
+// The C library's text of one value for the conversion `spec` (without
 // its length and conversion), completed with the length `mod` and `conv`.
 template <class T>
 std::string Printed(const std::string& spec, const char* mod, char conv, T value) {
@@ -130,7 +130,7 @@ std::string Printed(const std::string& spec, const char* mod, char conv, T value
   return text;
 }
 
-// An integer argument of the specification's length, printed signed or unsigned.
+// An integer argument of the conversion's length, printed signed or unsigned.
 std::string SignedText(const ConvSpec& c, const std::string& spec, va_list* ap) {
   switch (c.length) {
     case -2: return Printed(spec, "", c.conv, static_cast<int>(static_cast<signed char>(va_arg(*ap, int))));
@@ -153,10 +153,10 @@ std::string UnsignedText(const ConvSpec& c, const std::string& spec, va_list* ap
   }
 }
 
-// The text of the next argument for the specification [start, end), before
+// The text of the next argument for the conversion [start, end), before
 // padding; an unknown conversion is written as it stands.
 std::string ConvertArgument(const ConvSpec& c, const char* start, const char* end, va_list* ap) {
-  NV_ASSERT(c.conv != 0 && start < end, "a whole specification");
+  NV_ASSERT(c.conv != 0 && start < end, "a whole conversion");
   std::string spec = "%" + c.flags;
   if (c.precision >= 0) spec += "." + std::to_string(c.precision);
   switch (c.conv) {
@@ -223,7 +223,7 @@ std::string FormatV(const char* format, va_list args) {
     p = ParseLength(ParseFlagsAndWidth(p, &ap, &c), &c.length);
     c.conv = *p;
     if (!c.conv) {
-      out.append(start, p);  // an unfinished specification is written as it stands
+      out.append(start, p);  // an unfinished conversion is written as it stands
       break;
     }
     ++p;

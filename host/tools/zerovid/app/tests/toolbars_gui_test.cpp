@@ -232,6 +232,16 @@ class ZerovidToolbars : public program_test::ProgramOnX {
   }
   void Button(bool down) { nv::test::XLeftButton(m_dpy, down); }
   void Hold(KeySym key, bool down) { nv::test::XKeyState(m_dpy, key, down); }
+  // Starts an Alt-drag (with Ctrl: a copy) of the button at `from`: pressed
+  // with the keys held and pulled `down` pixels off its bar, the button and
+  // the keys left held for the caller to carry on from there.
+  void AltPull(const Rect& from, long down, bool copy = false) {
+    Move(from.CentreX(), from.CentreY());
+    Hold(XK_Alt_L, true);
+    if (copy) Hold(XK_Control_L, true);
+    Button(true);
+    Steps(from.CentreX(), from.CentreY(), from.CentreX(), from.CentreY() + down, 3);
+  }
 
   // A point of the frame's view, clear of the bars and the panes, a third
   // of the frame down unless asked lower.
@@ -427,11 +437,7 @@ TEST_F(ZerovidToolbars, AFloatingToolbarsFrameGrowsAndShrinksWithItsButtons) {
   const Rect last = ButtonRect(ID_STANDARD_TOOLBAR, static_cast<int>(count - 1));
   ASSERT_FALSE(first.Empty());
   ASSERT_FALSE(last.Empty());
-  Move(first.CentreX(), first.CentreY());
-  Hold(XK_Alt_L, true);
-  Hold(XK_Control_L, true);
-  Button(true);
-  Steps(first.CentreX(), first.CentreY(), first.CentreX(), first.CentreY() + 40, 3);
+  AltPull(first, 40, true);
   Steps(first.CentreX(), first.CentreY() + 40, last.r - 2, last.CentreY(), 4);
   Button(false);
   Hold(XK_Control_L, false);
@@ -451,10 +457,7 @@ TEST_F(ZerovidToolbars, AFloatingToolbarsFrameGrowsAndShrinksWithItsButtons) {
   // The copy Alt-dragged off the toolbar into the view goes: the frame is as before.
   const Rect copy = ButtonRect(ID_STANDARD_TOOLBAR, static_cast<int>(count));
   ASSERT_FALSE(copy.Empty());
-  Move(copy.CentreX(), copy.CentreY());
-  Hold(XK_Alt_L, true);
-  Button(true);
-  Steps(copy.CentreX(), copy.CentreY(), copy.CentreX(), copy.CentreY() + 40, 3);
+  AltPull(copy, 40);
   Steps(copy.CentreX(), copy.CentreY() + 40, vx + 40, vy + 200, 4);
   Button(false);
   Hold(XK_Alt_L, false);
@@ -536,10 +539,7 @@ TEST_F(ZerovidToolbars, AnAltDragMovesAMenuOntoTheStandardToolbar) {
   ASSERT_FALSE(last.Empty());
   long vx = 0, vy = 0;
   ViewPoint(&vx, &vy);
-  Move(help.CentreX(), help.CentreY());
-  Hold(XK_Alt_L, true);
-  Button(true);
-  Steps(help.CentreX(), help.CentreY(), help.CentreX(), help.CentreY() + 60, 3);
+  AltPull(help, 60);
   Steps(help.CentreX(), help.CentreY() + 60, vx, vy, 4);
   Steps(vx, vy, last.r - 2, last.CentreY(), 4);
   Button(false);
@@ -576,10 +576,7 @@ TEST_F(ZerovidToolbars, OnlyAltAloneTakesTheKeysToTheMenuBar) {
   ASSERT_FALSE(first.Empty());
   long vx = 0, vy = 0;
   ViewPoint(&vx, &vy);
-  Move(first.CentreX(), first.CentreY());
-  Hold(XK_Alt_L, true);
-  Button(true);
-  Steps(first.CentreX(), first.CentreY(), first.CentreX(), first.CentreY() + 40, 3);
+  AltPull(first, 40);
   Steps(first.CentreX(), first.CentreY() + 40, vx, vy, 4);
   Button(false);
   ASSERT_TRUE(WaitFor([&] { return Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonCount) == count - 1; }))

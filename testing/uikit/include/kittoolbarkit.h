@@ -19,6 +19,7 @@
 #include "kitworkspacelink.h"
 #include "menuhash.h"
 
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -86,44 +87,29 @@ class FakeKeyboard : public CKitKeyboardLink {
   FoundInstead<CKitKeyboardLink, &KitToolbarsNeeds::keyboardManager> installed_;
 };
 
-// A command usage counter that records what it is told and answers from a
-// set of frequent commands, in the place of the program's while it lives.
-class FakeUsage : public CCmdUsageCount {
+// The program's own command usage counter (the toolbars keep it) for the
+// length of a test: empty, with the options a program starts with (every use
+// counts, frequent means above 5 % of all uses), when the test starts and
+// again when it ends, also when a failed assertion leaves the test early.
+class ProgramUsage {
  public:
-  FakeUsage() : previous_(CCmdUsageCount::StandIn(this)) {}
-  ~FakeUsage() override { CCmdUsageCount::StandIn(previous_); }
-  FakeUsage(const FakeUsage&) = delete;
-  FakeUsage& operator=(const FakeUsage&) = delete;
+  ProgramUsage() { Clear(); }
+  ~ProgramUsage() { Clear(); }
+  ProgramUsage(const ProgramUsage&) = delete;
+  ProgramUsage& operator=(const ProgramUsage&) = delete;
 
-  void AddCmd(UINT uiCmd) override { added.push_back(uiCmd); }
-  BOOL IsFrequentlyUsedCmd(UINT uiCmd) const override { return frequent.count(uiCmd) != 0; }
-  BOOL HasEnoughInformation() const override { return enoughInformation; }
-  BOOL SetOptions(UINT /*nStartCount*/, UINT nMinUsagePercentage) override { return nMinUsagePercentage < 100; }
-  void Reset() override {
-    added.clear();
-    ++resets;
+  CCmdUsageCount* operator->() const { return &CCmdUsageCount::Get(); }
+  // Counts one use of each command, which makes those (fewer than twenty)
+  // used often and every other command rare.
+  void Frequent(std::initializer_list<UINT> ids) const {
+    for (UINT id : ids) CCmdUsageCount::Get().AddCmd(id);
   }
 
-  int resets = 0;
-  std::vector<UINT> added;
-  std::set<UINT> frequent;
-  BOOL enoughInformation = TRUE;
-
  private:
-  CCmdUsageCount* previous_;
-};
-
-// A real usage counter in the place of the program's while the object lives;
-// the program's comes back also when a failed assertion leaves the test early.
-class InstalledUsage : public CCmdUsageCount {
- public:
-  InstalledUsage() : previous_(CCmdUsageCount::StandIn(this)) {}
-  ~InstalledUsage() override { CCmdUsageCount::StandIn(previous_); }
-  InstalledUsage(const InstalledUsage&) = delete;
-  InstalledUsage& operator=(const InstalledUsage&) = delete;
-
- private:
-  CCmdUsageCount* previous_;
+  static void Clear() {
+    CCmdUsageCount::Get().Reset();
+    CCmdUsageCount::Get().SetOptions(0, 5);
+  }
 };
 
 // A frame that records what toolbars ask of its hooks and answers with set

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "kitcmdusagecount.h"
+#include "kittesting.h"
 #include "kitglobals.h"
 #include "kitkeyboardlink.h"
 #include "kitmenulinks.h"
@@ -31,24 +32,7 @@ namespace kit {
 // Puts a fake where one of the toolbars' lookups finds what it looks for
 // (KitToolbarsNeeds) while the object lives, and puts back what was there.
 template <typename Link, Link* (*KitToolbarsNeeds::*Lookup)()>
-class FoundInstead {
- public:
-  explicit FoundInstead(Link* fake) : previousLookup_(KitGetToolbarsNeeds().*Lookup), previousFake_(s_fake) {
-    s_fake = fake;
-    KitGetToolbarsNeeds().*Lookup = []() -> Link* { return s_fake; };
-  }
-  ~FoundInstead() {
-    KitGetToolbarsNeeds().*Lookup = previousLookup_;
-    s_fake = previousFake_;
-  }
-  FoundInstead(const FoundInstead&) = delete;
-  FoundInstead& operator=(const FoundInstead&) = delete;
-
- private:
-  static inline Link* s_fake = nullptr;
-  Link* (*previousLookup_)();
-  Link* previousFake_;
-};
+using FoundInstead = FoundInsteadIn<KitToolbarsNeeds, &KitGetToolbarsNeeds, Link, Lookup>;
 
 class FakeWorkspace : public CKitWorkspaceLink {
  public:

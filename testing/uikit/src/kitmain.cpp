@@ -3,7 +3,9 @@
 // A test that replaces a need (a fake lookup) puts back what it found.
 #include <gtest/gtest.h>
 
-#include "kitlinkedareas.h"
+// Named by its path from here: a test program on the whole framework (one of
+// Zerovid's) takes this main without the test kit's include folder.
+#include "../include/kitlinkedareas.h"
 
 int main(int argc, char** argv) {
   KitInstallLinkedAreas();

@@ -164,12 +164,15 @@ class LoggerOnDesktop : public ::testing::Test {
 
   // The rows the list shows, as Edit > Copy puts them on the clipboard: every
   // row selected (Home, Shift+End), Ctrl+C, and the clipboard read as a
-  // program of the desktop pastes it. One line a row.
+  // program of the desktop pastes it, once the Logger says it has handled
+  // the keys (the clipboard is served apart from the keys: read before the
+  // copy, it gives what was copied last). One line a row.
   std::string CopiedRows() {
     FocusFrame();
     Key(XK_Home);
     Key(XK_End, XK_Shift_L);
     Key(XK_c, XK_Control_L);
+    if (!nv::test::XInputHandled(m_dpy, m_frame)) return "<the keys were never handled>";
     std::string text;
     if (!nv::test::XClipboardRead(m_dpy, "UTF8_STRING", &text)) return "<nothing copied>";
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());

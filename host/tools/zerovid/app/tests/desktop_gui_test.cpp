@@ -325,6 +325,8 @@ TEST_F(DesktopOnX, TextGoesBetweenAnEditAndTheDesktopsClipboard) {
   Type(eui);
   Key(XK_Home, XK_Shift_L);
   Key(XK_c, XK_Control_L);
+  // The clipboard is served apart from the keys: read once they are handled.
+  ASSERT_TRUE(nv::test::XInputHandled(m_dpy, dialog));
   std::string pasted;
   EXPECT_TRUE(nv::test::XClipboardRead(m_dpy, "UTF8_STRING", &pasted));
   EXPECT_EQ(pasted, eui);

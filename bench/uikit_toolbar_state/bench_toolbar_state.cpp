@@ -39,7 +39,7 @@ void Pump() {
 // its name and its commands counted in the usage statistics.
 struct Bars {
   explicit Bars(CWnd* parent) {
-    standing = CCmdUsageCount::StandIn(&usage);
+    usage.Reset();
     for (int t = 0; t < 20; ++t) {
       auto bar = std::make_unique<CKitToolBar>();
       bar->Create(parent, WS_CHILD | WS_VISIBLE | CBRS_TOP, 0xE900 + t);
@@ -59,7 +59,7 @@ struct Bars {
   }
   ~Bars() {
     for (auto& bar : bars) bar->DestroyWindow();
-    CCmdUsageCount::StandIn(standing);
+    usage.Reset();
   }
   void Save() {
     CKitToolBar::SaveParameters(kProfile);
@@ -71,8 +71,8 @@ struct Bars {
     for (size_t i = 0; i < bars.size(); ++i) all = bars[i]->LoadState(kProfile, static_cast<int>(i)) && all;
     return all;
   }
-  CCmdUsageCount usage;
-  CCmdUsageCount* standing = nullptr;
+  // The toolbars' own counter: what they save and load.
+  CCmdUsageCount& usage = CCmdUsageCount::Get();
   std::vector<std::unique_ptr<CKitToolBar>> bars;
 };
 

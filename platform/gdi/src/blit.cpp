@@ -218,6 +218,15 @@ void blitStretched(const SourceBlit& b) {
   });
 }
 
+// Coordinates and extents this far out (a corrupt or hostile size) would
+// overflow the sums worked out from them: a blit refuses them whole.
+constexpr int64_t kCoordinateLimit = int64_t{1} << 28;
+bool withinCoordinateLimit(std::initializer_list<int64_t> values) {
+  for (int64_t v : values)
+    if (v <= -kCoordinateLimit || v >= kCoordinateLimit) return false;
+  return true;
+}
+
 BOOL stretchBlit(const char* op, HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int ys, int ws, int hs,
                  DWORD rop, bool stretch) {
   auto code = static_cast<uint8_t>((rop >> 16) & 0xFF);
@@ -228,6 +237,11 @@ BOOL stretchBlit(const char* op, HDC hdcDest, int xd, int yd, int wd, int hd, HD
   SourceView src;
   if (useSrc && !src.acquire(hdcSrc)) {
     SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!withinCoordinateLimit({xd, yd, wd, hd, int64_t{xd} + dc->dx(), int64_t{yd} + dc->dy()}) ||
+      (useSrc && !withinCoordinateLimit({xs, ys, ws, hs, int64_t{xs} + src.dx, int64_t{ys} + src.dy}))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   if (s.recording()) {

@@ -1,6 +1,7 @@
 // Pixel rules of the raster engine on small bitmaps.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -748,6 +749,32 @@ TEST(GdiRaster, StretchBltScalesAndMirrors) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(c.at(i, 0), cols[i / 2]) << i;
   StretchBlt(c.dc, 3, 1, -4, 1, src.dc, 0, 0, 4, 1, SRCCOPY);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(c.at(i, 1), cols[3 - i]) << i;
+}
+
+// Extents or places so far out that the sums worked out from them would
+// overflow (INT_MIN has no positive counterpart) are refused whole: the call
+// fails, says why, and the destination is untouched.
+TEST(GdiRaster, BlitsRefuseCoordinatesBeyondTheirRange) {
+  Canvas src(4, 4, kRed);
+  Canvas c(4, 4);
+  struct Case {
+    int xd, yd, wd, hd, xs, ys, ws, hs;
+  } cases[] = {
+      {0, 0, 4, 4, 0, 0, 4, INT_MIN},  {0, 0, INT_MIN, 4, 0, 0, 4, 4}, {0, 0, 4, 4, INT_MAX, 0, 4, 4},
+      {INT_MAX, 0, 4, 4, 0, 0, 4, 4},  {0, 0, 4, 1 << 29, 0, 0, 4, 4}, {0, INT_MIN, 4, 4, 0, 0, 4, 4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.xd << "," << k.yd << " " << k.wd << "x" << k.hd << " from " << k.xs << ","
+                                    << k.ys << " " << k.ws << "x" << k.hs);
+    SetLastError(0);
+    EXPECT_FALSE(StretchBlt(c.dc, k.xd, k.yd, k.wd, k.hd, src.dc, k.xs, k.ys, k.ws, k.hs, SRCCOPY));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) ASSERT_EQ(c.at(x, y), RGB(255, 255, 255)) << x << "," << y;
+  }
+  EXPECT_FALSE(BitBlt(c.dc, 0, 0, INT_MIN, 4, src.dc, 0, 0, SRCCOPY));
+  EXPECT_TRUE(StretchBlt(c.dc, 0, 0, 4, 4, src.dc, 0, 0, 4, 4, SRCCOPY)) << "an ordinary blit after them";
+  EXPECT_EQ(c.at(3, 3), kRed);
 }
 
 TEST(GdiRaster, OverlappingBlitWithinOneBitmap) {

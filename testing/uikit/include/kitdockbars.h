@@ -22,10 +22,12 @@
 #include <vector>
 
 #include "kitcontextmenulink.h"
+#include "kitfoundationneeds.h"
 #include "kitdocking.h"
 #include "kitdockmanager.h"
 #include "kitdocksite.h"
 #include "kitglobalutils.h"
+#include "kittesting.h"
 
 namespace kit {
 
@@ -175,6 +177,10 @@ class ScriptedMenus : public CKitContextMenuLink {
   std::vector<std::vector<Item>> menus;
   std::vector<HMENU> handles;
   std::vector<CPoint> points;
+
+ private:
+  FoundInsteadIn<KitFoundationNeeds, &KitGetFoundationNeeds, CKitContextMenuLink, &KitFoundationNeeds::contextMenuManager>
+      installed_;
 };
 
 }  // namespace kit

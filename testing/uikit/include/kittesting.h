@@ -17,6 +17,30 @@
 
 namespace kit {
 
+// Puts a fake where one of the framework's lookups (a member of a needs
+// record, reached through the record's getter) finds what it looks for while
+// the object lives, and puts back what was there, also when a failed
+// assertion leaves the test early.
+template <typename Needs, Needs& (*Record)(), typename Link, Link* (*Needs::*Lookup)()>
+class FoundInsteadIn {
+ public:
+  explicit FoundInsteadIn(Link* fake) : previousLookup_(Record().*Lookup), previousFake_(s_fake) {
+    s_fake = fake;
+    Record().*Lookup = []() -> Link* { return s_fake; };
+  }
+  ~FoundInsteadIn() {
+    Record().*Lookup = previousLookup_;
+    s_fake = previousFake_;
+  }
+  FoundInsteadIn(const FoundInsteadIn&) = delete;
+  FoundInsteadIn& operator=(const FoundInsteadIn&) = delete;
+
+ private:
+  static inline Link* s_fake = nullptr;
+  Link* (*previousLookup_)();
+  Link* previousFake_;
+};
+
 // A memory DC holding a 32-bit top-down bitmap, with the call recorder on it.
 class MemDC {
  public:

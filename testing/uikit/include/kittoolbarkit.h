@@ -10,6 +10,7 @@
 #pragma once
 
 #include "kitcmdusagecount.h"
+#include "kittesting.h"
 #include "kitglobals.h"
 #include "kitkeyboardlink.h"
 #include "kitmenulinks.h"
@@ -19,6 +20,7 @@
 #include "kitworkspacelink.h"
 #include "menuhash.h"
 
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -30,24 +32,7 @@ namespace kit {
 // Puts a fake where one of the toolbars' lookups finds what it looks for
 // (KitToolbarsNeeds) while the object lives, and puts back what was there.
 template <typename Link, Link* (*KitToolbarsNeeds::*Lookup)()>
-class FoundInstead {
- public:
-  explicit FoundInstead(Link* fake) : previousLookup_(KitGetToolbarsNeeds().*Lookup), previousFake_(s_fake) {
-    s_fake = fake;
-    KitGetToolbarsNeeds().*Lookup = []() -> Link* { return s_fake; };
-  }
-  ~FoundInstead() {
-    KitGetToolbarsNeeds().*Lookup = previousLookup_;
-    s_fake = previousFake_;
-  }
-  FoundInstead(const FoundInstead&) = delete;
-  FoundInstead& operator=(const FoundInstead&) = delete;
-
- private:
-  static inline Link* s_fake = nullptr;
-  Link* (*previousLookup_)();
-  Link* previousFake_;
-};
+using FoundInstead = FoundInsteadIn<KitToolbarsNeeds, &KitGetToolbarsNeeds, Link, Lookup>;
 
 class FakeWorkspace : public CKitWorkspaceLink {
  public:
@@ -86,44 +71,29 @@ class FakeKeyboard : public CKitKeyboardLink {
   FoundInstead<CKitKeyboardLink, &KitToolbarsNeeds::keyboardManager> installed_;
 };
 
-// A command usage counter that records what it is told and answers from a
-// set of frequent commands, in the place of the program's while it lives.
-class FakeUsage : public CCmdUsageCount {
+// The program's own command usage counter (the toolbars keep it) for the
+// length of a test: empty, with the options a program starts with (every use
+// counts, frequent means above 5 % of all uses), when the test starts and
+// again when it ends, also when a failed assertion leaves the test early.
+class ProgramUsage {
  public:
-  FakeUsage() : previous_(CCmdUsageCount::StandIn(this)) {}
-  ~FakeUsage() override { CCmdUsageCount::StandIn(previous_); }
-  FakeUsage(const FakeUsage&) = delete;
-  FakeUsage& operator=(const FakeUsage&) = delete;
+  ProgramUsage() { Clear(); }
+  ~ProgramUsage() { Clear(); }
+  ProgramUsage(const ProgramUsage&) = delete;
+  ProgramUsage& operator=(const ProgramUsage&) = delete;
 
-  void AddCmd(UINT uiCmd) override { added.push_back(uiCmd); }
-  BOOL IsFrequentlyUsedCmd(UINT uiCmd) const override { return frequent.count(uiCmd) != 0; }
-  BOOL HasEnoughInformation() const override { return enoughInformation; }
-  BOOL SetOptions(UINT /*nStartCount*/, UINT nMinUsagePercentage) override { return nMinUsagePercentage < 100; }
-  void Reset() override {
-    added.clear();
-    ++resets;
+  CCmdUsageCount* operator->() const { return &CCmdUsageCount::Get(); }
+  // Counts one use of each command, which makes those (fewer than twenty)
+  // used often and every other command rare.
+  void Frequent(std::initializer_list<UINT> ids) const {
+    for (UINT id : ids) CCmdUsageCount::Get().AddCmd(id);
   }
 
-  int resets = 0;
-  std::vector<UINT> added;
-  std::set<UINT> frequent;
-  BOOL enoughInformation = TRUE;
-
  private:
-  CCmdUsageCount* previous_;
-};
-
-// A real usage counter in the place of the program's while the object lives;
-// the program's comes back also when a failed assertion leaves the test early.
-class InstalledUsage : public CCmdUsageCount {
- public:
-  InstalledUsage() : previous_(CCmdUsageCount::StandIn(this)) {}
-  ~InstalledUsage() override { CCmdUsageCount::StandIn(previous_); }
-  InstalledUsage(const InstalledUsage&) = delete;
-  InstalledUsage& operator=(const InstalledUsage&) = delete;
-
- private:
-  CCmdUsageCount* previous_;
+  static void Clear() {
+    CCmdUsageCount::Get().Reset();
+    CCmdUsageCount::Get().SetOptions(0, 5);
+  }
 };
 
 // A frame that records what toolbars ask of its hooks and answers with set

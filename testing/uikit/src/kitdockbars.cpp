@@ -219,23 +219,9 @@ CRect DockSiteHost::Placed(CWnd* wnd) const {
   return r;
 }
 
-namespace {
-ScriptedMenus* g_scripted = nullptr;
-CKitContextMenuLink::Lookup g_before = nullptr;
-CKitContextMenuLink* Scripted() { return g_scripted; }
-}  // namespace
+ScriptedMenus::ScriptedMenus() : installed_(this) {}
 
-ScriptedMenus::ScriptedMenus() {
-  NV_ASSERT(g_scripted == nullptr, "one scripted menu link at a time");
-  g_before = CKitContextMenuLink::GetLookup();
-  g_scripted = this;
-  CKitContextMenuLink::SetLookup(&Scripted);
-}
-
-ScriptedMenus::~ScriptedMenus() {
-  CKitContextMenuLink::SetLookup(g_before);
-  g_scripted = nullptr;
-}
+ScriptedMenus::~ScriptedMenus() = default;
 
 UINT ScriptedMenus::TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* /*pWndOwner*/, BOOL /*bRightAlign*/) {
   std::vector<Item> items;

@@ -235,7 +235,9 @@ TEST(Crc32, EveryMethodMatchesTheBitwiseReference) {
   }
   // The run picks the multiply wherever the processor has it.
   EXPECT_TRUE(CrcMethodAvailable(FastestCrcMethod()));
-  if (CrcMethodAvailable(CrcMethod::CarrylessMultiply)) EXPECT_EQ(FastestCrcMethod(), CrcMethod::CarrylessMultiply);
+  if (CrcMethodAvailable(CrcMethod::CarrylessMultiply)) {
+    EXPECT_EQ(FastestCrcMethod(), CrcMethod::CarrylessMultiply);
+  }
 
   Crc32 swapped;
   swapped.AddSwappedPairs(bytes.data(), 4096);

@@ -310,20 +310,22 @@ TEST_F(KitDialogTest, OutsideClicksThroughTheThreadHook) {
 }
 
 TEST_F(KitDialogTest, AcceleratorsCloseAnOpenPopupInsteadOfRunning) {
-  kit::FakeUsage usage;
+  kit::ProgramUsage usage;
   dlg_.SetActiveMenu(&popup_);
   dlg_.SendMessage(WM_COMMAND, MAKEWPARAM(kCommand, 1), 0);
   EXPECT_EQ(dlg_.commands, 0);
   ASSERT_EQ(popup_.heard.size(), 1u);
   EXPECT_EQ(popup_.heard[0], std::make_pair(static_cast<UINT>(WM_KEYDOWN), static_cast<WPARAM>(VK_ESCAPE)));
-  EXPECT_EQ(usage.added, std::vector<UINT>{kCommand});
+  EXPECT_EQ(usage->GetCount(kCommand), 1u);
+  EXPECT_EQ(usage->GetTotal(), 1u);
   dlg_.SetActiveMenu(nullptr);
   dlg_.SendMessage(WM_COMMAND, MAKEWPARAM(kCommand, 1), 0);
   EXPECT_EQ(dlg_.commands, 1);
   // Menu and control commands are not accelerators.
   dlg_.SendMessage(WM_COMMAND, MAKEWPARAM(kCommand, 0), 0);
   EXPECT_EQ(dlg_.commands, 2);
-  EXPECT_EQ(usage.added, std::vector<UINT>(2, kCommand)) << "accelerators count, menu commands do not";
+  EXPECT_EQ(usage->GetCount(kCommand), 2u) << "accelerators count, menu commands do not";
+  EXPECT_EQ(usage->GetTotal(), 2u);
   // A user tool of that command runs instead.
   {
     Tools tools;

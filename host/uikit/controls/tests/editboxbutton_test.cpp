@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kitcontextmenulink.h"
+#include "kitfoundationneeds.h"
 #include "kitpopupmenu.h"
 #include "kittoolbareditboxbutton.h"
 #include "kittoolbarkit.h"
@@ -246,14 +247,7 @@ TEST_F(EditBoxButtonTest, TabMovesOnAndEscapeGoesBackToTheFrame) {
 // it is asked to show.
 class RecordingMenus : public CKitContextMenuLink {
  public:
-  RecordingMenus() : previous_(CKitContextMenuLink::GetLookup()) {
-    current_ = this;
-    CKitContextMenuLink::SetLookup([]() -> CKitContextMenuLink* { return current_; });
-  }
-  ~RecordingMenus() override {
-    CKitContextMenuLink::SetLookup(previous_);
-    current_ = nullptr;
-  }
+  RecordingMenus() : installed_(this) {}
   RecordingMenus(const RecordingMenus&) = delete;
   RecordingMenus& operator=(const RecordingMenus&) = delete;
 
@@ -270,8 +264,9 @@ class RecordingMenus : public CKitContextMenuLink {
   CWnd* owner = nullptr;
 
  private:
-  static inline RecordingMenus* current_ = nullptr;
-  Lookup previous_;
+  kit::FoundInsteadIn<KitFoundationNeeds, &KitGetFoundationNeeds, CKitContextMenuLink,
+                      &KitFoundationNeeds::contextMenuManager>
+      installed_;
 };
 
 TEST_F(EditBoxButtonTest, ContextMenuGoesThroughTheContextMenuManager) {

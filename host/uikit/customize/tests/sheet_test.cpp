@@ -589,14 +589,14 @@ TEST_F(OptionsPageTest, WithoutLargeIconsOrLook2000) {
 }
 
 TEST_F(OptionsPageTest, ResettingUsageAsksFirst) {
-  kit::InstalledUsage usage;
-  usage.AddCmd(ID_OPEN);
+  kit::ProgramUsage usage;
+  usage->AddCmd(ID_OPEN);
   CPropertyPage* page = OpenOptions(0x1F);
   nv::test::ScriptedMessageBoxes boxes({IDNO, IDYES});
   Click(page, kResetUsage, FALSE);
-  EXPECT_EQ(usage.GetCount(ID_OPEN), 1u);
+  EXPECT_EQ(usage->GetCount(ID_OPEN), 1u);
   Click(page, kResetUsage, FALSE);
-  EXPECT_EQ(usage.GetCount(ID_OPEN), 0u);
+  EXPECT_EQ(usage->GetCount(ID_OPEN), 0u);
   ASSERT_EQ(boxes.Count(), 2u);
   EXPECT_NE(boxes.Boxes()[0].text.find("delete the record of commands"), std::string::npos);
 }

@@ -102,8 +102,8 @@ CKitTabHost* KitTabHostOf(CWnd* pWnd);
 // any other bar.
 int KitFirstTabID(CKitBaseControlBar* pBar);
 
-// What the tabs register with the docking code at start-up (one of its
-// needs, kitdockingneeds.h). Without them
+// What the tabs fill of the docking code's needs at start-up
+// (kitdockingneeds.h). Without them
 // (a program of the docking code alone) no pane becomes a tab of another,
 // and a saved layout holding a tabbed bar is refused.
 struct KitTabLinks {

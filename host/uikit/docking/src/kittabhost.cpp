@@ -1,5 +1,5 @@
 // The tabbed bars and tab windows as the docking code sees them, and what
-// the tabs register with it.
+// what the tabs fill of its needs.
 #include "kittabhost.h"
 
 #include "kitbasecontrolbar.h"

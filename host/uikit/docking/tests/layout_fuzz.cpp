@@ -5,11 +5,15 @@
 // leaves every pane exactly where it was.
 #include "fuzz_engine.h"
 #include "kitlayoutfuzz.h"
+#include "kitlinkedareas.h"
 
 namespace {
 
 kit::LayoutFuzzScene& TheScene() {
   static kit::LayoutFuzzScene* scene = [] {
+    // The harness starts as a program on the docking code does: its needs
+    // filled before the first window.
+    KitInstallLinkedAreas();
     auto* s = new kit::LayoutFuzzScene;
     CKitDockingControlBar* panes[3] = {};
     const UINT ids[] = {501, 502, 503};

@@ -22,8 +22,4 @@ class CKitContextMenuLink {
   // Null while the application has no context menu manager. The frames
   // fill the lookup at start (KitFoundationNeeds::contextMenuManager).
   static CKitContextMenuLink* Get();
-  using Lookup = CKitContextMenuLink* (*)();
-  static void SetLookup(Lookup lookup);
-  // The lookup in place, for one that stands in for a while and puts it back.
-  static Lookup GetLookup();
 };

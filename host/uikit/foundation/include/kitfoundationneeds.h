@@ -15,7 +15,9 @@
 #include "kitvisualmanager.h"
 
 #include <cstddef>
+#include <array>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 
@@ -92,10 +94,29 @@ template <typename T>
 concept Listed = requires { KitNeedsMembers<T>::list; };
 }  // namespace kit_needs_detail
 
-// True when the record's list names each of its members.
+namespace kit_needs_detail {
+// No member named twice in the record's list.
+template <typename Record>
+constexpr bool NamedOnce() {
+  return std::apply(
+      [](const auto&... need) {
+        const std::array<std::string_view, sizeof...(need)> names{std::string_view(need.name)...};
+        for (std::size_t i = 0; i < names.size(); ++i)
+          for (std::size_t j = i + 1; j < names.size(); ++j)
+            if (names[i] == names[j]) return false;
+        return true;
+      },
+      KitNeedsMembers<Record>::list);
+}
+}  // namespace kit_needs_detail
+
+// True when the record's list names each of its members, each once: as many
+// entries as members and none twice, so a member added to the record with an
+// entry copied for it still fails.
 template <typename Record>
 constexpr bool KitNeedsListed() {
-  return kit_needs_detail::CountMembers<Record>() == std::tuple_size_v<decltype(KitNeedsMembers<Record>::list)>;
+  return kit_needs_detail::CountMembers<Record>() == std::tuple_size_v<decltype(KitNeedsMembers<Record>::list)> &&
+         kit_needs_detail::NamedOnce<Record>();
 }
 
 template <typename Record>

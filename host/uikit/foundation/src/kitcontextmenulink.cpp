@@ -4,10 +4,6 @@
 #include "kitfoundationneeds.h"
 
 CKitContextMenuLink* CKitContextMenuLink::Get() {
-  const Lookup lookup = KitGetFoundationNeeds().contextMenuManager;
+  CKitContextMenuLink* (*const lookup)() = KitGetFoundationNeeds().contextMenuManager;
   return lookup != nullptr ? lookup() : nullptr;
 }
-
-void CKitContextMenuLink::SetLookup(Lookup lookup) { KitGetFoundationNeeds().contextMenuManager = lookup; }
-
-CKitContextMenuLink::Lookup CKitContextMenuLink::GetLookup() { return KitGetFoundationNeeds().contextMenuManager; }

@@ -296,7 +296,7 @@ TEST(GlobalsTest, AColourChangeTellsTheAreasAbove) {
 
 std::vector<std::string> g_order;
 
-TEST(GlobalsTest, LibraryCleanUpRunsEachAreasHookTopDownAfterTheGlobalData) {
+TEST(GlobalsTest, LibraryCleanUpRunsEachAreasHookAfterTheGlobalData) {
   KitFoundationNeeds& needs = KitGetFoundationNeeds();
   const KitFoundationNeeds saved = needs;
   needs.cleanUpToolbars = [] {
@@ -307,6 +307,8 @@ TEST(GlobalsTest, LibraryCleanUpRunsEachAreasHookTopDownAfterTheGlobalData) {
   needs.cleanUpDocking = [] { g_order.push_back("docking"); };
   globalData.UpdateFonts();
   KitLibraryCleanUp();
+  // The toolbars' images and commands, then the frames' keyboard manager,
+  // then the docking code's released containers.
   EXPECT_EQ(g_order, (std::vector<std::string>{"toolbars", "frames", "docking"}));
   EXPECT_EQ(globalData.pfnSetLayeredWindowAttributes, nullptr);
   EXPECT_FALSE(globalData.SetLayeredAttrib(nullptr, 0, 255, 0));

@@ -29,6 +29,13 @@ struct HalfListedNeeds {
   int* added = nullptr;
 };
 
+// A record whose list has as many entries as members, one of them twice and
+// the member added last not at all.
+struct TwiceListedNeeds {
+  void (*hook)() = nullptr;
+  int* added = nullptr;
+};
+
 }  // namespace
 
 template <>
@@ -44,6 +51,10 @@ template <>
 struct KitNeedsMembers<HalfListedNeeds> {
   static constexpr auto list = std::make_tuple(KIT_NEED(HalfListedNeeds, hook));
 };
+template <>
+struct KitNeedsMembers<TwiceListedNeeds> {
+  static constexpr auto list = std::make_tuple(KIT_NEED(TwiceListedNeeds, hook), KIT_NEED(TwiceListedNeeds, hook));
+};
 
 namespace {
 
@@ -51,6 +62,7 @@ namespace {
 // is checked; every area's record is listed whole.
 static_assert(KitNeedsListed<TestNeeds>());
 static_assert(!KitNeedsListed<HalfListedNeeds>());
+static_assert(!KitNeedsListed<TwiceListedNeeds>());
 static_assert(KitNeedsListed<KitFoundationNeeds>());
 static_assert(KitNeedsListed<KitVisualManagerLinks>());
 

@@ -24,6 +24,7 @@
 #include "fuzz_check.h"
 #include "fuzz_engine.h"
 #include "fuzz_windows.h"
+#include "kitlinkedareas.h"
 #include "kitmdichildwnd.h"
 #include "kitmdiframewnd.h"
 #include "kitregistry.h"
@@ -185,7 +186,12 @@ struct Scene {
 };
 
 Scene& TheScene() {
-  static Scene* scene = new Scene;
+  // The harness starts as a program on its areas does: their needs filled
+  // before the first window.
+  static Scene* scene = [] {
+    KitInstallLinkedAreas();
+    return new Scene;
+  }();
   return *scene;
 }
 

@@ -18,6 +18,7 @@
 #include "kitcontextmenu.h"
 #include "kitframewnd.h"
 #include "kitkeyboardmanager.h"
+#include "kitlinkedareas.h"
 #include "kitmousemanager.h"
 #include "kitpopupmenu.h"
 #include "kitregistry.h"
@@ -119,7 +120,12 @@ struct Scene {
 };
 
 Scene& TheScene() {
-  static Scene* scene = new Scene;
+  // The harness starts as a program on its areas does: their needs filled
+  // before the first window.
+  static Scene* scene = [] {
+    KitInstallLinkedAreas();
+    return new Scene;
+  }();
   return *scene;
 }
 

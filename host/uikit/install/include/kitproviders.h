@@ -1,8 +1,9 @@
 // The providers of the framework's needs, bottom to top: each area that
 // fills needs of the areas below it, with its install, a `void ()` function
 // its area declares. The one list: KitInstall calls every provider
-// (KitProviders), the test kit's main those of the areas its program links,
-// and the install's test leaves each out in turn.
+// (KitProviders), the test kit's main and fuzz harnesses those of the areas
+// their program links (kitlinkedareas.h), and the install's test leaves each
+// out in turn.
 //
 //   #define KIT_CALL(area, install) install();
 //   KIT_PROVIDERS(KIT_CALL)

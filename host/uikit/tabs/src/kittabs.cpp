@@ -1,6 +1,6 @@
 // Tabbed bars, outlook bar, tasks pane and toolbox: run-time classes and
 // what the tab windows ask of their tabbed bar; the docking wrapper; what
-// the tabs register with the docking code at start-up.
+// the tabs fill of the docking code's needs at start-up.
 #include "kitdockingcbwrapper.h"
 #include "kittabbedcontrolbar.h"
 #include "kittabbedtoolbar.h"

@@ -23,6 +23,7 @@
 #include "fuzz_engine.h"
 #include "fuzz_windows.h"
 #include "kitdockbars.h"
+#include "kitlinkedareas.h"
 #include "kitoutlookbar.h"
 #include "kitoutlookwnd.h"
 #include "kitregistry.h"
@@ -104,7 +105,12 @@ struct Scene {
 };
 
 Scene& TheScene() {
-  static Scene* scene = new Scene;
+  // The harness starts as a program on its areas does: their needs filled
+  // before the first window.
+  static Scene* scene = [] {
+    KitInstallLinkedAreas();
+    return new Scene;
+  }();
   return *scene;
 }
 

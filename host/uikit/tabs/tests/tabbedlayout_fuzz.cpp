@@ -7,10 +7,9 @@
 // or takes them, and applying them keeps every pane a window of the frame.
 #include "fuzz_engine.h"
 #include "kitbasetabbedbar.h"
-#include "kitdockinginstall.h"
 #include "kitlayoutfuzz.h"
+#include "kitlinkedareas.h"
 #include "kittabs.h"
-#include "kittoolbardocking.h"
 
 namespace {
 
@@ -18,9 +17,7 @@ kit::LayoutFuzzScene& TheScene() {
   static kit::LayoutFuzzScene* scene = [] {
     // The harness starts as a program on these areas does: what they give
     // the docking code (the tabbed bars among it) is filled first.
-    KitInstallDocking();
-    KitInstallToolbars();
-    KitInstallTabs();
+    KitInstallLinkedAreas();
     auto* s = new kit::LayoutFuzzScene;
     CKitDockingControlBar* panes[5] = {};
     const UINT ids[] = {601, 602, 603, 604, 605};

@@ -15,12 +15,8 @@ class CCmdUsageCount : public CObject {
   CCmdUsageCount& operator=(const CCmdUsageCount&) = delete;
 
   // The program's counter: the toolbars' own, made on first use and kept to
-  // the program's end, unless another stands in its place.
+  // the program's end.
   static CCmdUsageCount& Get();
-  // Puts pCounter in the place of the program's counter (a test that counts
-  // apart from it; null: the toolbars' own again) and answers the counter
-  // that stood there, null for the toolbars' own.
-  static CCmdUsageCount* StandIn(CCmdUsageCount* pCounter);
 
   // The total (32 bits) and the command-to-count map. Loading replaces the
   // total and adds the stored entries.

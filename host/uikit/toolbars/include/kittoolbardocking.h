@@ -3,7 +3,9 @@
 // border, and a torn-off toolbar that goes (KitDockingLinks).
 #pragma once
 
-// Fills the docking code's need of the toolbars (KitDockingNeeds::toolbars).
-// KitInstall calls it at a program's start; calling it again puts back what
-// a test replaced.
+// Fills the docking code's need of the toolbars (KitDockingNeeds::toolbars)
+// and the foundation's needs of them: what a change of the fonts does to the
+// bars and the toolbars' clean-up at exit (KitFoundationNeeds: fontsChanged,
+// cleanUpToolbars). KitInstall calls it at a program's start; calling it
+// again puts back what a test replaced.
 void KitInstallToolbars();

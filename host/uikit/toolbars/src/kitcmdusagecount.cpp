@@ -5,21 +5,10 @@
 UINT CCmdUsageCount::m_nStartCount = 0;
 UINT CCmdUsageCount::m_nMinUsagePercentage = 5;
 
-namespace {
-CCmdUsageCount* g_pStandIn = nullptr;
-}  // namespace
-
 CCmdUsageCount& CCmdUsageCount::Get() {
-  if (g_pStandIn != nullptr) return *g_pStandIn;
   // Never destroyed: the toolbars still count and save while statics go at exit.
   static CCmdUsageCount* own = new CCmdUsageCount;
   return *own;
-}
-
-CCmdUsageCount* CCmdUsageCount::StandIn(CCmdUsageCount* pCounter) {
-  CCmdUsageCount* previous = g_pStandIn;
-  g_pStandIn = pCounter;
-  return previous;
 }
 
 void CCmdUsageCount::Serialize(CArchive& ar) {

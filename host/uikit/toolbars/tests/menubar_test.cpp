@@ -481,7 +481,7 @@ class RecentlyUsedTest : public MenuBarTest {
  protected:
   void SetUp() override {
     MenuBarTest::SetUp();
-    usage_.frequent = {100};  // Open is used; Save is rare
+    usage_.Frequent({100});  // Open is used; Save is rare
     CKitToolBar::m_lstBasicCommands.AddTail(999u);
     CKitMenuBar::SetRecentlyUsedMenus(TRUE);
     CKitMenuBar::SetShowAllCommands(FALSE);
@@ -497,7 +497,7 @@ class RecentlyUsedTest : public MenuBarTest {
     Press(VK_RETURN);
     return file->GetPopupMenu();
   }
-  kit::FakeUsage usage_;
+  kit::ProgramUsage usage_;
 };
 
 TEST_F(RecentlyUsedTest, HiddenCommandsShowOnRequest) {

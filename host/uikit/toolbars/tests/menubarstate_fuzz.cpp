@@ -2,6 +2,7 @@
 // as LoadState reads the registry value, into the menu bar of a headless
 // frame built from a menu with a popup, a separator and a command.
 #include "barstate_fuzz.h"
+#include "kitlinkedareas.h"
 #include "kitmenubar.h"
 
 namespace {
@@ -29,7 +30,12 @@ struct Scene {
 };
 
 Scene& TheScene() {
-  static Scene* scene = new Scene;
+  // The harness starts as a program on its areas does: their needs filled
+  // before the first window.
+  static Scene* scene = [] {
+    KitInstallLinkedAreas();
+    return new Scene;
+  }();
   return *scene;
 }
 

@@ -6,6 +6,7 @@
 #include "barstate_fuzz.h"
 #include "fuzz_engine.h"
 #include "fuzz_windows.h"
+#include "kitlinkedareas.h"
 #include "kitmenubar.h"
 #include "menuhash.h"
 
@@ -46,7 +47,12 @@ struct Scene {
 };
 
 Scene& TheScene() {
-  static Scene* scene = new Scene;
+  // The harness starts as a program on its areas does: their needs filled
+  // before the first window.
+  static Scene* scene = [] {
+    KitInstallLinkedAreas();
+    return new Scene;
+  }();
   return *scene;
 }
 

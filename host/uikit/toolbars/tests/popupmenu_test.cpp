@@ -90,8 +90,8 @@ TEST(PopupMenuBarMeasure, ColumnsSeparatorsTabsAndTheMaximumWidth) {
 }
 
 TEST(PopupMenuBarImport, SeparatorsCollapseAndRareCommandsHide) {
-  kit::FakeUsage usage;
-  usage.frequent = {101, 103};
+  kit::ProgramUsage usage;
+  usage.Frequent({101, 103});
   CKitToolBar::m_lstBasicCommands.AddTail(999u);  // rare commands need a basic list
   HMENU menu = Menu({{0, "-"},
                      {101, "&Open"},

@@ -115,8 +115,8 @@ TEST_F(ModelTest, SizesAndCommandClasses) {
 }
 
 TEST_F(ModelTest, RarelyUsedCommands) {
-  kit::FakeUsage usage;
-  usage.frequent = {201};
+  kit::ProgramUsage usage;
+  usage.Frequent({201});
   EXPECT_FALSE(CKitToolBar::IsCommandRarelyUsed(200)) << "no basic commands: nothing is rarely used";
   CKitToolBar::m_lstBasicCommands.AddTail(202);
   const struct {

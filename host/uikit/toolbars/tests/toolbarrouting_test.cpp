@@ -317,10 +317,11 @@ TEST_F(RoutingTest, FrameHooksAndUsage) {
   EXPECT_TRUE(bar_->IsUserDefined());
 
   // Every fired command is counted.
-  kit::FakeUsage usage;
+  kit::ProgramUsage usage;
   nv::test::Click(At(0).x, At(0).y);
   nv::test::RunUntilIdle();
-  EXPECT_EQ(usage.added, std::vector<UINT>{kOpen});
+  EXPECT_EQ(usage->GetCount(kOpen), 1u);
+  EXPECT_EQ(usage->GetTotal(), 1u);
 }
 
 // A button's tip goes when a popup menu opens (the menu covers what it

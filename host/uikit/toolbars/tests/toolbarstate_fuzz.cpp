@@ -2,6 +2,7 @@
 // the registry value, into a toolbar of a headless frame that holds plain
 // buttons, a separator and a menu button with a sub-menu.
 #include "barstate_fuzz.h"
+#include "kitlinkedareas.h"
 
 namespace {
 
@@ -26,7 +27,12 @@ struct Scene {
 };
 
 Scene& TheScene() {
-  static Scene* scene = new Scene;
+  // The harness starts as a program on its areas does: their needs filled
+  // before the first window.
+  static Scene* scene = [] {
+    KitInstallLinkedAreas();
+    return new Scene;
+  }();
   return *scene;
 }
 

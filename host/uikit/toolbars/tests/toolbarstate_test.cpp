@@ -481,10 +481,10 @@ class OptionsTest : public StateTest {
 
 TEST_F(OptionsTest, ParametersAndUsageRoundTrip) {
   CKitVisualManager::GetInstance();
-  kit::InstalledUsage usage;
-  usage.AddCmd(100);
-  usage.AddCmd(100);
-  usage.AddCmd(101);
+  kit::ProgramUsage usage;
+  usage->AddCmd(100);
+  usage->AddCmd(100);
+  usage->AddCmd(101);
   SetAll(TRUE);
   ASSERT_TRUE(CKitToolBar::SaveParameters(kProfile));
   const std::vector<BYTE> counted = ReadValue(Key(), "CommandsUsage");
@@ -493,7 +493,7 @@ TEST_F(OptionsTest, ParametersAndUsageRoundTrip) {
   EXPECT_EQ(counted[0], 3);
 
   SetAll(FALSE);
-  usage.Reset();
+  usage->Reset();
   ASSERT_TRUE(CKitToolBar::LoadParameters(kProfile));
   EXPECT_TRUE(CKitToolBar::m_bShowTooltips);
   EXPECT_TRUE(CKitToolBar::m_bShowShortcutKeys);
@@ -503,9 +503,9 @@ TEST_F(OptionsTest, ParametersAndUsageRoundTrip) {
   EXPECT_TRUE(CKitMenuBar::m_bShowAllMenusAfterDelay);
   EXPECT_EQ(CKitPopupMenu::GetAnimationType(), CKitPopupMenu::AnimationSlide);
   EXPECT_EQ(CKitToolBar::IsLook2000(), CKitVisualManager::GetInstance()->IsLook2000Allowed());
-  EXPECT_EQ(usage.GetTotal(), 3u);
-  EXPECT_EQ(usage.GetCount(100), 2u);
-  EXPECT_EQ(usage.GetCount(101), 1u);
+  EXPECT_EQ(usage->GetTotal(), 3u);
+  EXPECT_EQ(usage->GetCount(100), 2u);
+  EXPECT_EQ(usage->GetCount(101), 1u);
 
   // Large icons alone, for the frame before its toolbars exist.
   CKitToolBar::SetLargeIcons(FALSE);
@@ -514,7 +514,7 @@ TEST_F(OptionsTest, ParametersAndUsageRoundTrip) {
 }
 
 TEST_F(OptionsTest, MissingOrDamagedValues) {
-  kit::InstalledUsage usage;
+  kit::ProgramUsage usage;
   SetAll(TRUE);
   EXPECT_FALSE(CKitToolBar::LoadParameters(kProfile)) << "no key";
   EXPECT_FALSE(CKitToolBar::LoadLargeIconsState(kProfile));
@@ -541,13 +541,13 @@ TEST_F(OptionsTest, MissingOrDamagedValues) {
   SetAll(TRUE);
   ASSERT_TRUE(CKitToolBar::SaveParameters(kProfile));
   WriteValue(Key(), "CommandsUsage", {9, 0, 0, 0, 1, 0, 100});
-  usage.AddCmd(100);
+  usage->AddCmd(100);
   SetAll(FALSE);
   EXPECT_FALSE(CKitToolBar::LoadParameters(kProfile));
   EXPECT_TRUE(CKitToolBar::m_bShowTooltips);
   EXPECT_TRUE(CKitMenuBar::m_bShowAllMenusAfterDelay);
-  EXPECT_EQ(usage.GetTotal(), 1u);
-  EXPECT_EQ(usage.GetCount(100), 1u);
+  EXPECT_EQ(usage->GetTotal(), 1u);
+  EXPECT_EQ(usage->GetCount(100), 1u);
 }
 
 // A menu's items are read as objects inside objects: a value whose menus

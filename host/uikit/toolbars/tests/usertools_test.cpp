@@ -147,11 +147,12 @@ TEST_F(UserToolsTest, TheToolsEntryIsASystemCommandAndTheCleanUpForgetsUsage) {
   CKitToolbarButton entry(kEntry, 0);
   EXPECT_FALSE(entry.IsEditable()) << "the tools' entry edited as a command";
 
-  kit::FakeUsage usage;
-  usage.AddCmd(kOther);
+  kit::ProgramUsage usage;
+  usage->AddCmd(kOther);
+  ASSERT_EQ(usage->GetCount(kOther), 1u);
   CKitToolBar::CleanUpImages();
-  EXPECT_EQ(usage.resets, 1);
-  EXPECT_TRUE(usage.added.empty());
+  EXPECT_EQ(usage->GetCount(kOther), 0u);
+  EXPECT_EQ(usage->GetTotal(), 0u);
   ASSERT_TRUE(CKitToolBar::GetImages()->Load(201, nullptr, TRUE));
 }
 

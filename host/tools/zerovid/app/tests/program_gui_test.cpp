@@ -279,10 +279,11 @@ TEST_F(DemoOnX, CommandsRunFromTheMenusAreCountedAndSaved) {
   // What the next start loads, read as it reads it.
   CWinApp settings("Zerovid");
   settings.SetRegistryKey("Norvale");
-  CCmdUsageCount usage;
-  CCmdUsageCount* const standing = CCmdUsageCount::StandIn(&usage);
+  // Loading adds the stored counts to the toolbars' counter, which this
+  // process has not counted into: emptied first, it holds what was saved.
+  CCmdUsageCount& usage = CCmdUsageCount::Get();
+  usage.Reset();
   const BOOL loaded = CKitToolBar::LoadParameters(MakeRegistryPath(kLayoutSection, nullptr));
-  CCmdUsageCount::StandIn(standing);
   ASSERT_TRUE(loaded) << "no toolbar parameters saved";
   // The close may overtake the last choice's command: what counts is that
   // the choices reached the saved record at all.

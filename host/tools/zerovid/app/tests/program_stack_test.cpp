@@ -421,7 +421,22 @@ TEST_F(ProgramStack, TheProgramConnectsAndClosesCleanlyKeepingItsPort) {
   ASSERT_GT(program.Pid(), 0);
   const ULONGLONG end = GetTickCount64() + kLimitMs;
   while (RequestTypes(m_log).size() < 3 && GetTickCount64() < end) PumpMessagesUntil(20);
-  EXPECT_EQ(RequestTypes(m_log), (std::vector<std::string>{"01", "80", "85"}));
+  EXPECT_EQ(RequestTypes(m_log), (std::vector<std::string>{"01", "80", "85"})) << [&] {
+    // What the program shows and what it was given, to tell a box it put up
+    // from a start that never reached the port.
+    std::string shown;
+    for (HWND h = ::FindWindowEx(nullptr, nullptr, nullptr, nullptr); h != nullptr;
+         h = ::FindWindowEx(nullptr, h, nullptr, nullptr)) {
+      DWORD pid = 0;
+      ::GetWindowThreadProcessId(h, &pid);
+      char title[128] = "";
+      if (pid == static_cast<DWORD>(program.Pid()) && ::IsWindowVisible(h) &&
+          ::GetWindowText(h, title, sizeof title) > 0)
+        shown += std::string(" \"") + title + "\"";
+    }
+    return "the program shows:" + (shown.empty() ? std::string(" nothing") : shown) +
+           "; the stored port: " + std::to_string(probe.GetProfileInt("General", "Port", 0));
+  }();
   // Its main window, found in the session by its title and process, closes
   // on a WM_CLOSE from here as on its close box.
   HWND main = nullptr;

@@ -419,36 +419,27 @@ TEST_F(ProgramStack, TheProgramConnectsAndClosesCleanlyKeepingItsPort) {
   probe.WriteProfileInt("General", "Port", 3);
   nv::test::ChildProcess program(ZEROVID_PROGRAM, {"COM25"});
   ASSERT_GT(program.Pid(), 0);
+  // The program's window of that title, found in the session by its title
+  // and process; null while it has none.
+  auto programWindow = [&](const char* title) -> HWND {
+    for (HWND h = ::FindWindowEx(nullptr, nullptr, nullptr, title); h != nullptr;
+         h = ::FindWindowEx(nullptr, h, nullptr, title)) {
+      DWORD pid = 0;
+      ::GetWindowThreadProcessId(h, &pid);
+      if (pid == static_cast<DWORD>(program.Pid())) return h;
+    }
+    return nullptr;
+  };
   const ULONGLONG end = GetTickCount64() + kLimitMs;
   while (RequestTypes(m_log).size() < 3 && GetTickCount64() < end) PumpMessagesUntil(20);
-  EXPECT_EQ(RequestTypes(m_log), (std::vector<std::string>{"01", "80", "85"})) << [&] {
-    // What the program shows and what it was given, to tell a box it put up
-    // from a start that never reached the port.
-    std::string shown;
-    for (HWND h = ::FindWindowEx(nullptr, nullptr, nullptr, nullptr); h != nullptr;
-         h = ::FindWindowEx(nullptr, h, nullptr, nullptr)) {
-      DWORD pid = 0;
-      ::GetWindowThreadProcessId(h, &pid);
-      char title[128] = "";
-      if (pid == static_cast<DWORD>(program.Pid()) && ::IsWindowVisible(h) &&
-          ::GetWindowText(h, title, sizeof title) > 0)
-        shown += std::string(" \"") + title + "\"";
-    }
-    return "the program shows:" + (shown.empty() ? std::string(" nothing") : shown) +
-           "; the stored port: " + std::to_string(probe.GetProfileInt("General", "Port", 0));
-  }();
-  // Its main window, found in the session by its title and process, closes
-  // on a WM_CLOSE from here as on its close box.
+  // Whether its window came up and what port it was given, to tell a start
+  // that never reached the port from one that never got going.
+  EXPECT_EQ(RequestTypes(m_log), (std::vector<std::string>{"01", "80", "85"}))
+      << "its main window " << (programWindow("Zerovid v1.0.0.0") != nullptr ? "is up" : "is not up")
+      << "; the stored port: " << probe.GetProfileInt("General", "Port", 0);
+  // Its main window closes on a WM_CLOSE from here as on its close box.
   HWND main = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    for (HWND h = ::FindWindowEx(nullptr, nullptr, nullptr, "Zerovid v1.0.0.0"); h != nullptr && main == nullptr;
-         h = ::FindWindowEx(nullptr, h, nullptr, "Zerovid v1.0.0.0")) {
-      DWORD pid = 0;
-      ::GetWindowThreadProcessId(h, &pid);
-      if (pid == static_cast<DWORD>(program.Pid())) main = h;
-    }
-    return main != nullptr;
-  }));
+  ASSERT_TRUE(PumpUntil([&] { return (main = programWindow("Zerovid v1.0.0.0")) != nullptr; }));
   ASSERT_TRUE(::PostMessage(main, WM_CLOSE, 0, 0));
   ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(main); }));
   EXPECT_EQ(program.Wait(), 0);

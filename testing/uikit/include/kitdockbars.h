@@ -161,8 +161,7 @@ class ScriptedMenus : public CKitContextMenuLink {
     bool checked;
     bool separator;
   };
-  ScriptedMenus();
-  ~ScriptedMenus() override;
+  ScriptedMenus() : installed_(this) {}
   ScriptedMenus(const ScriptedMenus&) = delete;
   ScriptedMenus& operator=(const ScriptedMenus&) = delete;
 

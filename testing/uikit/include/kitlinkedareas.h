@@ -7,22 +7,19 @@
 
 #include "kitproviders.h"
 
-// The areas of the framework this program links, by the headers it sees.
+// The areas of the framework this program links, by the headers it sees. A
+// program that sees the looks links the whole framework and calls the one
+// install; the others say area by area.
 #if __has_include("kitlooks.h")
 #define NV_KIT_WHOLE 1
 #include "kitinstall.h"
 #else
 #define NV_KIT_WHOLE 0
-#endif
+constexpr bool kLinked_looks = false;
 #if __has_include("kitdockinginstall.h")
 constexpr bool kLinked_docking = true;
 #else
 constexpr bool kLinked_docking = false;
-#endif
-#if __has_include("kitlooks.h")
-constexpr bool kLinked_looks = true;
-#else
-constexpr bool kLinked_looks = false;
 #endif
 #if __has_include("kittoolbardocking.h")
 constexpr bool kLinked_toolbars = true;
@@ -43,6 +40,7 @@ constexpr bool kLinked_frames = false;
 constexpr bool kLinked_customize = true;
 #else
 constexpr bool kLinked_customize = false;
+#endif
 #endif
 
 #define KIT_DECLARE_PROVIDER(area, install) void install();

@@ -219,10 +219,6 @@ CRect DockSiteHost::Placed(CWnd* wnd) const {
   return r;
 }
 
-ScriptedMenus::ScriptedMenus() : installed_(this) {}
-
-ScriptedMenus::~ScriptedMenus() = default;
-
 UINT ScriptedMenus::TrackPopupMenu(HMENU hmenuPopup, int x, int y, CWnd* /*pWndOwner*/, BOOL /*bRightAlign*/) {
   std::vector<Item> items;
   const int count = ::GetMenuItemCount(hmenuPopup);

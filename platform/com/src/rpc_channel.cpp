@@ -862,8 +862,10 @@ constexpr int kRewatchMs = 2;
 // How long a thread that has just sent a call, or (in a single-threaded
 // apartment) a reply, looks for the answer or the next call before its wait
 // sleeps: while calls flow, the peer's answer comes sooner than a sleeping
-// thread wakes. Longer budgets catch no more; shorter ones miss many.
-constexpr unsigned kAnswerSpinUs = 10;
+// thread wakes. The time covers a call that makes the server write to a
+// device and the device's answer coming back as the next call: a thread
+// that sleeps and is woken for each costs more than the looking does.
+constexpr unsigned kAnswerSpinUs = 150;
 }
 
 Connection::Connection(int fd, bool accepted)

@@ -56,15 +56,17 @@ Globals& G() {
 
 thread_local NvThread* t_self = nullptr;
 
-// SpinBeforeNextWait's hint: when it was given (monotonic ns) and its budget.
-thread_local uint64_t t_spinFrom = 0;
-thread_local uint64_t t_spinBudget = 0;
-// A hint older than this is stale: the answer it expected is not coming soon.
-constexpr uint64_t kSpinHintLifeNs = 50'000;
+// SpinBeforeNextWait's hint: until when (monotonic ns; 0: no hint) the
+// thread's waits look before they sleep.
+thread_local uint64_t t_spinUntil = 0;
 // Hints the thread ignores before it looks again, and how many the next
 // contended look makes it ignore.
 thread_local unsigned t_spinSkip = 0, t_spinBackoff = 1;
 constexpr unsigned kSpinBackoffMax = 4096;
+// A yield that kept the thread off its cpu for longer than this let another
+// thread run its slice there: the cpu is contended. (A peer that answers, or
+// a short-lived task, gives the cpu back much sooner.)
+constexpr uint64_t kContendedYieldNs = 100'000;
 // How many cpus the thread may run on (0: not asked yet).
 thread_local int t_allowedCpus = 0;
 
@@ -112,43 +114,43 @@ int PollFds(pollfd* fds, size_t n, int timeoutMs) {
   return static_cast<int>(syscall(SYS_ppoll, fds, n, timeoutMs < 0 ? nullptr : &ts, nullptr, 0));
 }
 
-// Before a wait sleeps: when the hint is fresh, asks `look` without sleeping
-// until it finds something (non-zero, which is returned) or the budget is
-// spent. 0 when nothing was found or no hint applied.
+// Before a wait sleeps: while the hint's time lasts, asks `look` without
+// sleeping until it finds something (non-zero, which is returned) or the time
+// is over. 0 when nothing was found or no hint applied. A wait that found
+// something leaves the rest of the time to the thread's next waits: the
+// answer a thread expects often comes just behind something else that woke
+// it (a message posted to it, the wake of a lock).
 template <class Look>
 int SpinLook(Look look) {
-  if (!t_spinBudget) return 0;
-  const uint64_t from = t_spinFrom, budget = t_spinBudget;
-  t_spinBudget = 0;
+  if (!t_spinUntil) return 0;
   uint64_t now = MonotonicNs();
-  if (now - from > kSpinHintLifeNs) return 0;
+  const uint64_t until = t_spinUntil;
   // On one cpu the answer cannot come while this thread runs: it sleeps.
-  if (AllowedCpus() == 1) return 0;
-  if (!IdleCpuLikely(now)) return 0;
-  if (t_spinSkip) {
-    --t_spinSkip;
+  if (now >= until || AllowedCpus() == 1 || !IdleCpuLikely(now)) {
+    t_spinUntil = 0;
     return 0;
   }
-  const uint64_t end = now + budget;
   do {
     int k = look();
     if (k != 0) {
       if (t_spinBackoff > 1) --t_spinBackoff;
       return k;
     }
-    // A peer that shares this cpu gets to answer. When the yield lets others
-    // run for longer than the budget, the cpu is contended and each yield
-    // costs a neighbour's whole slice: the thread sleeps now and skips the
-    // next looks, twice as many each time that happens again.
+    // A peer that shares this cpu gets to answer. When the yield lets
+    // others run for long, the cpu is contended and each yield costs a
+    // neighbour's whole slice: the thread sleeps now and ignores the next
+    // hints, twice as many each time that happens again.
     sched_yield();
     const uint64_t before = now;
     now = MonotonicNs();
-    if (now - before > budget) {
+    if (now - before > kContendedYieldNs) {
+      t_spinUntil = 0;
       t_spinSkip = t_spinBackoff;
       if (t_spinBackoff < kSpinBackoffMax) t_spinBackoff *= 2;
       return 0;
     }
-  } while (now < end);
+  } while (now < until);
+  t_spinUntil = 0;
   if (t_spinBackoff > 1) --t_spinBackoff;
   return 0;
 }
@@ -816,8 +818,17 @@ void SpinBeforeNextWait(unsigned budgetUs) {
   // A thread kept to one cpu never looks (see SpinPoll): no hint, and no
   // clock read for it on every call.
   if (t_allowedCpus == 1) return;
-  t_spinBudget = static_cast<uint64_t>(budgetUs) * 1000u;
-  t_spinFrom = MonotonicNs();
+  if (budgetUs == 0) {
+    t_spinUntil = 0;
+    return;
+  }
+  if (t_spinSkip) {
+    --t_spinSkip;
+    return;
+  }
+  const uint64_t until = MonotonicNs() + static_cast<uint64_t>(budgetUs) * 1000u;
+  // A hint that ends sooner does not cut short one that runs.
+  if (until > t_spinUntil) t_spinUntil = until;
 }
 
 int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, bool (*idle)(void* ctx), void* ctx,

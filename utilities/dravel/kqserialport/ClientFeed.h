@@ -56,8 +56,10 @@ class CClientFeed {
   // Bookkeeping charged to the backlog per queued entry, so that a flood of
   // one-byte chunks or texts is bounded too.
   static constexpr size_t kEntryCost = 64;
-  // The largest chunk the reader sends itself (see above).
-  static constexpr size_t kMaxSentAtOnce = 1024;
+  // The largest chunk the reader sends itself (see above): a modem's packet
+  // with its header (a little over 1 KiB) still goes at once; larger reads
+  // (a stream's, mostly) go through the feed's thread.
+  static constexpr size_t kMaxSentAtOnce = 2048;
   // How many calls the reader may have sent whose replies are not in.
   static constexpr size_t kMaxSentAhead = 4;
   // A data chunk numbered above every chunk: DropData of everything.

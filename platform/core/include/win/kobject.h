@@ -186,12 +186,13 @@ NVAPI void RemoveThreadWakeHook(int cookie);
 // Wakes the thread if it waits with hooks, so that it runs them again.
 // FALSE when no such thread is known to the platform.
 NVAPI BOOL SignalThreadWake(DWORD threadId);
-// Tells the calling thread's next wait that an answer is due shortly (this
-// thread has just sent a request or a reply): before it sleeps, that wait
-// looks at what it would sleep on for up to budgetUs microseconds, yielding
-// the cpu between looks, since waking a sleeping thread costs more than a
-// short answer takes. The hint lapses unused after a few tens of
-// microseconds, and one wait uses it up.
+// Tells the calling thread that an answer is due shortly (it has just sent a
+// request or a reply): for the next budgetUs microseconds its waits look at
+// what they would sleep on before they sleep, yielding the cpu between
+// looks, since waking a sleeping thread costs more than a short answer
+// takes. A wait that finds something leaves the rest of that time to the
+// waits after it; one that looks until the time is over ends the hint, and
+// so does a budget of 0.
 NVAPI void SpinBeforeNextWait(unsigned budgetUs);
 // The short wait of a thread that expects one answer on a descriptor (the
 // reply to a call it has just sent): sleeps until one of the n descriptors

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include <win/userwait.h>
@@ -33,6 +34,12 @@ bool HasJobs(Apartment* a) { return a->queued.load(std::memory_order_acquire) !=
 void FillEpollLocked(Apartment* a) {
   for (auto& [fd, c] : a->held)
     if (!c->GuestLeads()) c->HolderEpollLocked(a, true);
+}
+
+uint64_t SteadyNs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 // Looks for messages on the held connections (into a->ready). With one
@@ -57,6 +64,7 @@ bool Probe(Apartment* a) {
   if (only) {
     // A reply waiter reads it now; what it leaves wakes the epoll when it goes.
     if (only->GuestLeads()) return false;
+    a->probedAt = SteadyNs();
     bool drained = false, took = false;
     WireHeader reply;
     std::vector<char> body;
@@ -83,6 +91,7 @@ bool Probe(Apartment* a) {
       if (!c->GuestLeads() && c->LaneHolds()) a->ready.emplace_back(c, false);
   }
   epoll_event evs[16];
+  a->probedAt = SteadyNs();
   int n = epoll_wait(a->ep, evs, 16, 0);
   for (int i = 0; i < n; ++i) {
     std::shared_ptr<Connection> c;
@@ -118,6 +127,26 @@ bool HeldReady(Apartment* a) {
 }
 
 bool HasWork(Apartment* a) { return HasJobs(a) || HeldReady(a); }
+
+// How long PeekMessage trusts the lanes alone: what comes on a held socket
+// itself (a hang-up, the messages of a connection without a lane) is found
+// by the thread's next wait, or by a look at the sockets this often.
+constexpr uint64_t kPeekProbeNs = 1'000'000;
+
+// PeekMessage's look for work, without a system call: calls queued or read,
+// messages read into a connection's buffer or waiting in its lane, a held
+// connection without a lane; the sockets once they were last asked long
+// enough ago. True: HasWork decides.
+bool MayHaveWork(Apartment* a) {
+  if (HasJobs(a) || !a->ready.empty()) return true;
+  if (SteadyNs() - a->probedAt >= kPeekProbeNs) return true;
+  auto looks = [](const Connection& c) { return !c.HasLane() || c.Buffered(); };
+  if (a->polled && a->polledStamp == a->heldStamp.load(std::memory_order_acquire)) return looks(*a->polled);
+  std::lock_guard<std::mutex> g(a->mu);
+  for (auto& [fd, c] : a->held)
+    if (looks(*c)) return true;
+  return false;
+}
 
 // Reads what waits on a held connection; stops watching it when it was
 // taken back meanwhile (or closed).
@@ -259,6 +288,7 @@ void EnsureServing() {
   t.sta = a;
   nv::IncomingWork work;
   work.pending = [](void* ctx) { return HasWork(static_cast<Apartment*>(ctx)); };
+  work.mayBePending = [](void* ctx) { return MayHaveWork(static_cast<Apartment*>(ctx)); };
   work.serve = [](void* ctx) {
     // A call served here may end the apartment (CoUninitialize from inside
     // it), and the last reference may go with the call: the pass holds the

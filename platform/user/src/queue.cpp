@@ -366,8 +366,9 @@ namespace {
 
 // Serves the registered sources that have work. They are copied first
 // (serving may add or remove sources); a few fit on the stack, as this runs
-// in every round of every serving wait.
-bool ServeSources() {
+// in every round of every serving wait. `peeking`: for PeekMessage, which
+// asks first whether a source may have work at all where it can say so.
+bool ServeSources(bool peeking = false) {
   constexpr size_t kInline = 4;
   const std::vector<Source>& live = t_state.sources;
   Source inlineCopy[kInline];
@@ -383,6 +384,7 @@ bool ServeSources() {
   bool any = false;
   for (size_t i = 0; i < n; ++i) {
     const Source& s = sources[i];
+    if (peeking && s.work.mayBePending && !s.work.mayBePending(s.work.ctx)) continue;
     if (s.work.pending && s.work.serve && s.work.pending(s.work.ctx)) {
       s.work.serve(s.work.ctx);
       any = true;
@@ -391,13 +393,17 @@ bool ServeSources() {
   return any;
 }
 
+bool ServeIncoming(bool peeking) {
+  bool any = ServeSent();
+  if (t_state.queue && RunTasks(t_state.queue)) any = true;
+  if (ServeSources(peeking)) any = true;
+  return any;
+}
+
 }  // namespace
 
 bool ServeIncoming() {
-  bool any = ServeSent();
-  if (t_state.queue && RunTasks(t_state.queue)) any = true;
-  if (ServeSources()) any = true;
-  return any;
+  return ServeIncoming(false);
 }
 
 namespace {
@@ -645,7 +651,7 @@ bool PeekOnce(ThreadQueue* q, MSG* out, HWND hwnd, UINT first, UINT last, UINT f
   q->lastLook.store(Now(), std::memory_order_relaxed);
   DWORD types = flags >> 16;
   if (!types) types = QS_ALLINPUT | QS_ALLPOSTMESSAGE;
-  ServeIncoming();
+  ServeIncoming(true);
   {
     Guard g(Lock());
     q->changed = 0;

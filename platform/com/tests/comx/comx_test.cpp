@@ -1118,6 +1118,39 @@ TEST_F(ComxTest, ADoorbellIsTakenInWithWhatItAnnounces) {
   EXPECT_LE(leftBehind, kCalls / 8);
 }
 
+// Calls the server makes into this thread while it only peeks at its queue
+// (a modal loop between its waits) are served by the peeking itself, and
+// the reply to the call that made them is taken in the same way.
+void EventsServedWhileOnlyPeeking(IComxTest* t) {
+  CComObject<CSink>* s = nullptr;
+  CComPtr<IComxSink> sink = NewSink(&s);
+  LONG cookie = 0;
+  ASSERT_EQ(t->Advise(sink, &cookie), S_OK);
+  nv::com::DeferredReply fired;
+  ASSERT_EQ(nv::com::SendWithoutWaiting(fired, [&] { return t->Fire(3); }), S_OK);
+  // The deadline only stops a loop that would otherwise never end.
+  const auto guard = Clock::now() + std::chrono::seconds(20);
+  MSG msg;
+  while (!fired.Arrived() && Clock::now() < guard) PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);
+  EXPECT_TRUE(fired.Arrived());
+  EXPECT_EQ(s->Count(), 3u);
+  EXPECT_EQ(fired.Collect(), S_OK);
+  EXPECT_EQ(t->Unadvise(cookie), S_OK);
+}
+
+TEST_F(ComxTest, PeekingAloneServesCallsWithOrWithoutALane) {
+  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(NvComProxyUsesLane(t));
+  EventsServedWhileOnlyPeeking(t);
+  NvComUseLanes(FALSE);
+  CComPtr<IComxTest> bare = FreshPeer();
+  NvComUseLanes(TRUE);
+  ASSERT_TRUE(bare);
+  ASSERT_FALSE(NvComProxyUsesLane(bare));
+  EventsServedWhileOnlyPeeking(bare);
+}
+
 // A connection that gets no lane works on its socket alone, as before.
 TEST_F(ComxTest, AConnectionWithoutALaneUsesItsSocket) {
   NvComUseLanes(FALSE);

@@ -46,6 +46,11 @@ struct IncomingWork {
   // woken or idle(idleCtx) found work; -1: not now (the wait sleeps on
   // keyedFd's descriptor).
   int (*sleep)(void* ctx, bool (*idle)(void* idleCtx), void* idleCtx) = nullptr;
+  // Optional: a look for work that makes no system call, for PeekMessage
+  // (which a message loop makes several times for every message it takes).
+  // False only when `pending` would find nothing but what came on a
+  // descriptor, which the thread's waits find; true: `pending` decides.
+  bool (*mayBePending)(void* ctx) = nullptr;
 };
 
 // Registers a source of incoming work for the calling thread; returns a cookie (> 0).

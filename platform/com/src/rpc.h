@@ -31,6 +31,7 @@
 #include "vartypes.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -160,9 +161,9 @@ struct Apartment {
   // trust that once without asking the sockets again: a wait that goes on to
   // sleep polls them anyway, and any other look asks them the time after.
   bool quiet = false;
-  // (own thread) When a look last asked the held sockets (steady clock, ns):
-  // read the one, or polled the epoll of several.
-  uint64_t probedAt = 0;
+  // (own thread) When a look last asked the held sockets: read the one, or
+  // polled the epoll of several.
+  std::chrono::steady_clock::time_point probedAt{};
   std::shared_ptr<Connection> polled;  // (mu) the socket the thread's wait polls
   // Counts the changes of `held` (made under mu). While it stays what it was
   // when `polled` was chosen, `polled` is still the one held connection and

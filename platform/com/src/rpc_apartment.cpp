@@ -36,12 +36,6 @@ void FillEpollLocked(Apartment* a) {
     if (!c->GuestLeads()) c->HolderEpollLocked(a, true);
 }
 
-uint64_t SteadyNs() {
-  return static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
-}
-
 // Looks for messages on the held connections (into a->ready). With one
 // connection, the usual case, the look is the read itself, and replies read
 // complete their calls at once: a thread waiting for one needs no serving
@@ -64,7 +58,7 @@ bool Probe(Apartment* a) {
   if (only) {
     // A reply waiter reads it now; what it leaves wakes the epoll when it goes.
     if (only->GuestLeads()) return false;
-    a->probedAt = SteadyNs();
+    a->probedAt = std::chrono::steady_clock::now();
     bool drained = false, took = false;
     WireHeader reply;
     std::vector<char> body;
@@ -91,7 +85,7 @@ bool Probe(Apartment* a) {
       if (!c->GuestLeads() && c->LaneHolds()) a->ready.emplace_back(c, false);
   }
   epoll_event evs[16];
-  a->probedAt = SteadyNs();
+  a->probedAt = std::chrono::steady_clock::now();
   int n = epoll_wait(a->ep, evs, 16, 0);
   for (int i = 0; i < n; ++i) {
     std::shared_ptr<Connection> c;
@@ -107,13 +101,20 @@ bool Probe(Apartment* a) {
   return !a->ready.empty();
 }
 
-// A held connection's lane has messages (which no doorbell may announce).
-bool AnyLaneHolds(Apartment* a) {
-  if (a->polled && a->polledStamp == a->heldStamp.load(std::memory_order_acquire)) return a->polled->LaneHolds();
+// Whether `has` is true of a held connection: the one the thread's wait
+// polls without the lock while it is still the only one, else each under it.
+template <class Has>
+bool AnyHeld(Apartment* a, Has has) {
+  if (a->polled && a->polledStamp == a->heldStamp.load(std::memory_order_acquire)) return has(*a->polled);
   std::lock_guard<std::mutex> g(a->mu);
   for (auto& [fd, c] : a->held)
-    if (c->LaneHolds()) return true;
+    if (has(*c)) return true;
   return false;
+}
+
+// A held connection's lane has messages (which no doorbell may announce).
+bool AnyLaneHolds(Apartment* a) {
+  return AnyHeld(a, [](const Connection& c) { return c.LaneHolds(); });
 }
 
 // Messages waiting on a connection the apartment holds.
@@ -131,7 +132,7 @@ bool HasWork(Apartment* a) { return HasJobs(a) || HeldReady(a); }
 // How long PeekMessage trusts the lanes alone: what comes on a held socket
 // itself (a hang-up, the messages of a connection without a lane) is found
 // by the thread's next wait, or by a look at the sockets this often.
-constexpr uint64_t kPeekProbeNs = 1'000'000;
+constexpr std::chrono::milliseconds kPeekProbe{1};
 
 // PeekMessage's look for work, without a system call: calls queued or read,
 // messages read into a connection's buffer or waiting in its lane, a held
@@ -139,13 +140,8 @@ constexpr uint64_t kPeekProbeNs = 1'000'000;
 // enough ago. True: HasWork decides.
 bool MayHaveWork(Apartment* a) {
   if (HasJobs(a) || !a->ready.empty()) return true;
-  if (SteadyNs() - a->probedAt >= kPeekProbeNs) return true;
-  auto looks = [](const Connection& c) { return !c.HasLane() || c.Buffered(); };
-  if (a->polled && a->polledStamp == a->heldStamp.load(std::memory_order_acquire)) return looks(*a->polled);
-  std::lock_guard<std::mutex> g(a->mu);
-  for (auto& [fd, c] : a->held)
-    if (looks(*c)) return true;
-  return false;
+  if (std::chrono::steady_clock::now() - a->probedAt >= kPeekProbe) return true;
+  return AnyHeld(a, [](const Connection& c) { return !c.HasLane() || c.Buffered(); });
 }
 
 // Reads what waits on a held connection; stops watching it when it was

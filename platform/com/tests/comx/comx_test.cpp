@@ -1000,13 +1000,33 @@ CComPtr<IComxTest> FreshPeer() {
   return fresh;
 }
 
-// Events fired by the server come back over the same connection.
-void EventsComeBackOverTheConnection(IComxTest* t) {
+// How this thread waits for the call that makes the server fire its events.
+enum class FireWait {
+  kCall,      // in the call itself
+  kPeekOnly,  // sent without waiting; the thread only peeks at its queue, as
+              // a modal loop does between its waits
+};
+
+// Events fired by the server come back over the same connection. When the
+// thread only peeks, the peeking itself serves them and takes the reply to
+// the call that made them in.
+void EventsComeBackOverTheConnection(IComxTest* t, FireWait wait = FireWait::kCall) {
   CComObject<CSink>* s = nullptr;
   CComPtr<IComxSink> sink = NewSink(&s);
   LONG cookie = 0;
   ASSERT_EQ(t->Advise(sink, &cookie), S_OK);
-  EXPECT_EQ(t->Fire(3), S_OK);
+  if (wait == FireWait::kCall) {
+    EXPECT_EQ(t->Fire(3), S_OK);
+  } else {
+    nv::com::DeferredReply fired;
+    ASSERT_EQ(nv::com::SendWithoutWaiting(fired, [&] { return t->Fire(3); }), S_OK);
+    // The deadline only stops a loop that would otherwise never end.
+    const auto guard = Clock::now() + std::chrono::seconds(20);
+    MSG msg;
+    while (!fired.Arrived() && Clock::now() < guard) PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);
+    EXPECT_TRUE(fired.Arrived());
+    EXPECT_EQ(fired.Collect(), S_OK);
+  }
   EXPECT_EQ(s->Count(), 3u);
   EXPECT_EQ(t->Unadvise(cookie), S_OK);
 }
@@ -1017,6 +1037,7 @@ TEST_F(ComxTest, LargeAndSmallCallsShareALane) {
   EXPECT_TRUE(NvComProxyUsesLane(t));
   MixedSizesArriveWhole(t);
   EventsComeBackOverTheConnection(t);
+  EventsComeBackOverTheConnection(t, FireWait::kPeekOnly);
 }
 
 // A reply left to a collector outside a single-threaded apartment comes
@@ -1118,39 +1139,6 @@ TEST_F(ComxTest, ADoorbellIsTakenInWithWhatItAnnounces) {
   EXPECT_LE(leftBehind, kCalls / 8);
 }
 
-// Calls the server makes into this thread while it only peeks at its queue
-// (a modal loop between its waits) are served by the peeking itself, and
-// the reply to the call that made them is taken in the same way.
-void EventsServedWhileOnlyPeeking(IComxTest* t) {
-  CComObject<CSink>* s = nullptr;
-  CComPtr<IComxSink> sink = NewSink(&s);
-  LONG cookie = 0;
-  ASSERT_EQ(t->Advise(sink, &cookie), S_OK);
-  nv::com::DeferredReply fired;
-  ASSERT_EQ(nv::com::SendWithoutWaiting(fired, [&] { return t->Fire(3); }), S_OK);
-  // The deadline only stops a loop that would otherwise never end.
-  const auto guard = Clock::now() + std::chrono::seconds(20);
-  MSG msg;
-  while (!fired.Arrived() && Clock::now() < guard) PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE);
-  EXPECT_TRUE(fired.Arrived());
-  EXPECT_EQ(s->Count(), 3u);
-  EXPECT_EQ(fired.Collect(), S_OK);
-  EXPECT_EQ(t->Unadvise(cookie), S_OK);
-}
-
-TEST_F(ComxTest, PeekingAloneServesCallsWithOrWithoutALane) {
-  CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxServer);
-  ASSERT_TRUE(t);
-  ASSERT_TRUE(NvComProxyUsesLane(t));
-  EventsServedWhileOnlyPeeking(t);
-  NvComUseLanes(FALSE);
-  CComPtr<IComxTest> bare = FreshPeer();
-  NvComUseLanes(TRUE);
-  ASSERT_TRUE(bare);
-  ASSERT_FALSE(NvComProxyUsesLane(bare));
-  EventsServedWhileOnlyPeeking(bare);
-}
-
 // A connection that gets no lane works on its socket alone, as before.
 TEST_F(ComxTest, AConnectionWithoutALaneUsesItsSocket) {
   NvComUseLanes(FALSE);
@@ -1160,6 +1148,7 @@ TEST_F(ComxTest, AConnectionWithoutALaneUsesItsSocket) {
   EXPECT_FALSE(NvComProxyUsesLane(t));
   MixedSizesArriveWhole(t);
   EventsComeBackOverTheConnection(t);
+  EventsComeBackOverTheConnection(t, FireWait::kPeekOnly);
 }
 
 // Two callers of the multithreaded apartment on one connection: the first

@@ -276,10 +276,12 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     // way down.
     const long ex = smart ? area.l + 16 + 15 : frame.l + 4;
     const long ey = smart ? area.CentreY() : frame.t + (frame.b - frame.t) / 3;
+    const Pane before = Ask(id);
     Move(fromX, fromY);
     Button(true);
     nv::test::XMoveInSteps(m_dpy, static_cast<int>(fromX), static_cast<int>(fromY), static_cast<int>(fromX - 20),
                            static_cast<int>(fromY + 20), 3);
+    AwaitDragTaken(id, before, fromX - 20, fromY + 20);
     nv::test::XMoveInSteps(m_dpy, static_cast<int>(fromX - 20), static_cast<int>(fromY + 20), static_cast<int>(ex + 10),
                            static_cast<int>(ey), 6);
     if (std::string(GetParam().name) == "immediate")
@@ -395,6 +397,7 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     Button(true);
     nv::test::XMoveInSteps(m_dpy, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + 30),
                            static_cast<int>(y + 20), 3);
+    AwaitDragTaken(id, before, x + 30, y + 20);
     Move(toX + 4, toY + 2);
     if (std::string(GetParam().name) == "immediate")
       EXPECT_TRUE(HoldUntil(toX, toY, id, [](const Pane& p) { return p.state == PaneState::kTab; }))
@@ -441,13 +444,26 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     return Ask(id);
   }
   // Waits, amid a drag, for the pane to have left `before` (the press that
-  // began the drag got through the window manager); the input sent since is
-  // then handled. False when it never moved.
-  bool DragTook(UINT id, const Pane& before) {
-    const bool took =
-        WaitForPane(id, [&](const Pane& p) { return p.state != before.state || !Near(p.window, before.window, 0); });
+  // began the drag got through the window manager), the pointer resting at
+  // x,y with a hand's small moves; the input sent since is then handled.
+  // The program takes where the pointer is when it handles the press as the
+  // drag's start, and a press the window manager let through only after the
+  // pointer stopped starts a drag that has not moved yet: the next move
+  // takes it. False when it never moved.
+  bool DragTook(UINT id, const Pane& before, long x, long y) {
+    const bool took = HoldUntil(
+        x, y, id, [&](const Pane& p) { return p.state != before.state || !Near(p.window, before.window, 0); });
     nv::test::XSettle(m_dpy, 0);
     return took;
+  }
+  // The same in the smart mode, before the pointer goes on to a drop point:
+  // there the markers come with the drag's first move, and a drag that has
+  // not moved when the button comes up drops nothing, however far the
+  // pointer went. An outline drag docks by where the pointer is at the
+  // drop; an immediate one is held at its drop point until it took.
+  void AwaitDragTaken(UINT id, const Pane& before, long x, long y) {
+    if (std::string(GetParam().name) != "smart") return;
+    EXPECT_TRUE(DragTook(id, before, x, y)) << NameOf(id) << " pulled away stayed " << ShowPane(Ask(id));
   }
 
   // The items of the popup menu Zerovid has open (none when it has none).
@@ -636,6 +652,7 @@ TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
   Button(true);
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(fx), static_cast<int>(fy), static_cast<int>(fx - 20),
                          static_cast<int>(fy), 3);
+  AwaitDragTaken(kPer.id, floated, fx - 20, fy);
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(fx - 20), static_cast<int>(fy), static_cast<int>(ex + 10),
                          static_cast<int>(ey), 4);
   if (std::string(GetParam().name) == "immediate")
@@ -710,7 +727,7 @@ TEST_P(ZerovidPanes, OverTheGroupsCentreMarkerOnlyAPlaceholderTabShows) {
   Button(true);
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(fx), static_cast<int>(fy), static_cast<int>(fx + 30),
                          static_cast<int>(fy + 20), 3);
-  ASSERT_TRUE(DragTook(phy, floating)) << "pulled by its caption PHY PIB stayed " << ShowPane(Ask(phy));
+  ASSERT_TRUE(DragTook(phy, floating, fx + 30, fy + 20)) << "pulled by its caption PHY PIB stayed " << ShowPane(Ask(phy));
   // Into the group from below, as a hand comes up onto the markers.
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(fx + 30), static_cast<int>(fy + 20), static_cast<int>(cx),
                          static_cast<int>(cy + 70), 4);
@@ -797,7 +814,7 @@ TEST_P(ZerovidPanes, ATabPulledOutOfItsStripLeavesNothingDrawnOnIt) {
   // to the frame's lower left.
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(x), static_cast<int>(y), static_cast<int>(x),
                          static_cast<int>(y - 40), 4);
-  ASSERT_TRUE(DragTook(phy, tab)) << "pulled out of the strip PHY PIB stayed " << ShowPane(Ask(phy));
+  ASSERT_TRUE(DragTook(phy, tab, x, y - 40)) << "pulled out of the strip PHY PIB stayed " << ShowPane(Ask(phy));
   const long farX = frame.l + 60, farY = frame.b - 80;
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(x), static_cast<int>(y - 40), static_cast<int>(farX),
                          static_cast<int>(farY), 6);

@@ -627,6 +627,10 @@ TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
   Button(true);
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cx + 10),
                          static_cast<int>(cy - 60), 4);
+  // Where the pulled pane's frame follows the pointer, it floats before the
+  // pointer goes on (an outline drag shows only its outline until the drop).
+  if (std::string(GetParam().name) != "outline")
+    EXPECT_TRUE(DragTook(kPer.id, per, cx + 10, cy - 60)) << "pulled by its caption the chart stayed " << ShowPane(Ask(kPer.id));
   ViewPoint(&x, &y, 0);
   Move(x + 5, y + 5);
   Move(x, y);

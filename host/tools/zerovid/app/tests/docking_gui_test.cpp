@@ -459,8 +459,9 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
   // The same in the smart mode, before the pointer goes on to a drop point:
   // there the markers come with the drag's first move, and a drag that has
   // not moved when the button comes up drops nothing, however far the
-  // pointer went. An outline drag docks by where the pointer is at the
-  // drop; an immediate one is held at its drop point until it took.
+  // pointer went. An immediate drag is held at its drop point until it took.
+  // An outline drag shows nothing this program can be asked about before
+  // the drop, so a late press is not waited for there.
   void AwaitDragTaken(UINT id, const Pane& before, long x, long y) {
     if (std::string(GetParam().name) != "smart") return;
     EXPECT_TRUE(DragTook(id, before, x, y)) << NameOf(id) << " pulled away stayed " << ShowPane(Ask(id));
@@ -628,9 +629,11 @@ TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cx + 10),
                          static_cast<int>(cy - 60), 4);
   // Where the pulled pane's frame follows the pointer, it floats before the
-  // pointer goes on (an outline drag shows only its outline until the drop).
+  // pointer goes on (an outline drag leaves the pane docked until the drop,
+  // with nothing to wait for).
   if (std::string(GetParam().name) != "outline")
-    EXPECT_TRUE(DragTook(kPer.id, per, cx + 10, cy - 60)) << "pulled by its caption the chart stayed " << ShowPane(Ask(kPer.id));
+    EXPECT_TRUE(DragTook(kPer.id, per, cx + 10, cy - 60))
+        << "pulled by its caption the chart stayed " << ShowPane(Ask(kPer.id));
   ViewPoint(&x, &y, 0);
   Move(x + 5, y + 5);
   Move(x, y);
@@ -731,7 +734,8 @@ TEST_P(ZerovidPanes, OverTheGroupsCentreMarkerOnlyAPlaceholderTabShows) {
   Button(true);
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(fx), static_cast<int>(fy), static_cast<int>(fx + 30),
                          static_cast<int>(fy + 20), 3);
-  ASSERT_TRUE(DragTook(phy, floating, fx + 30, fy + 20)) << "pulled by its caption PHY PIB stayed " << ShowPane(Ask(phy));
+  ASSERT_TRUE(DragTook(phy, floating, fx + 30, fy + 20))
+      << "pulled by its caption PHY PIB stayed " << ShowPane(Ask(phy));
   // Into the group from below, as a hand comes up onto the markers.
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(fx + 30), static_cast<int>(fy + 20), static_cast<int>(cx),
                          static_cast<int>(cy + 70), 4);

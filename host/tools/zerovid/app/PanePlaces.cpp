@@ -156,6 +156,13 @@ LRESULT AnswerPanePlace(CFrameWnd* pFrame, UINT nPaneId, PaneField field) {
       return p.tab;
     case PaneField::kActive:
       return p.active;
+    case PaneField::kDragging: {
+      // The mouse is held by the pane or by a window it lies in.
+      const HWND capture = ::GetCapture();
+      for (HWND w = bar->GetSafeHwnd(); capture != nullptr && w != nullptr; w = ::GetParent(w))
+        if (w == capture) return TRUE;
+      return FALSE;
+    }
     default:
       return kNoPane;
   }

@@ -52,6 +52,9 @@ enum class PaneField : int {
   kGroupRight,
   kGroupBottom,
   kActive,
+  // Whether a drag of the pane holds the mouse: the pane's own, its group's
+  // or its floating frame's, from the press that began it until it ends.
+  kDragging,
   kCount
 };
 

@@ -75,6 +75,7 @@ struct Pane {
   Rect window, handle, pin, group;
   long tab = -1;
   bool active = false;
+  bool dragging = false;
 };
 
 // The information group's panes, in the order Zerovid makes their tabs, and
@@ -192,6 +193,7 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     p.group = {field(PaneField::kGroupLeft), field(PaneField::kGroupTop), field(PaneField::kGroupRight),
                field(PaneField::kGroupBottom)};
     p.active = field(PaneField::kActive) != 0;
+    p.dragging = field(PaneField::kDragging) == TRUE;
     return p;
   }
   std::map<UINT, Pane> AskAll() {
@@ -456,15 +458,21 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     nv::test::XSettle(m_dpy, 0);
     return took;
   }
-  // The same in the smart mode, before the pointer goes on to a drop point:
-  // there the markers come with the drag's first move, and a drag that has
-  // not moved when the button comes up drops nothing, however far the
-  // pointer went. An immediate drag is held at its drop point until it took.
-  // An outline drag shows nothing this program can be asked about before
-  // the drop, so a late press is not waited for there.
+  // Before the pointer goes on from a pull to a drop point, waits for the
+  // program to have taken the press. In the smart mode the drag must also
+  // have moved the pane (see DragTook): the markers come with its first
+  // move, and a drag that has not moved when the button comes up drops
+  // nothing, however far the pointer went. An outline drag moves only its
+  // outline, from the first move after the press: it is awaited holding the
+  // mouse. An immediate drag is held at its drop point until it took.
   void AwaitDragTaken(UINT id, const Pane& before, long x, long y) {
-    if (std::string(GetParam().name) != "smart") return;
-    EXPECT_TRUE(DragTook(id, before, x, y)) << NameOf(id) << " pulled away stayed " << ShowPane(Ask(id));
+    const std::string mode = GetParam().name;
+    if (mode == "smart") {
+      EXPECT_TRUE(DragTook(id, before, x, y)) << NameOf(id) << " pulled away stayed " << ShowPane(Ask(id));
+    } else if (mode == "outline") {
+      EXPECT_TRUE(HoldUntil(x, y, id, [](const Pane& p) { return p.dragging; }))
+          << NameOf(id) << " pulled away was never dragged: " << ShowPane(Ask(id));
+    }
   }
 
   // The items of the popup menu Zerovid has open (none when it has none).
@@ -629,11 +637,14 @@ TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cx + 10),
                          static_cast<int>(cy - 60), 4);
   // Where the pulled pane's frame follows the pointer, it floats before the
-  // pointer goes on (an outline drag leaves the pane docked until the drop,
-  // with nothing to wait for).
-  if (std::string(GetParam().name) != "outline")
+  // pointer goes on; an outline drag leaves the pane docked until the drop
+  // and is awaited holding the mouse.
+  if (std::string(GetParam().name) != "outline") {
     EXPECT_TRUE(DragTook(kPer.id, per, cx + 10, cy - 60))
         << "pulled by its caption the chart stayed " << ShowPane(Ask(kPer.id));
+  } else {
+    AwaitDragTaken(kPer.id, per, cx + 10, cy - 60);
+  }
   ViewPoint(&x, &y, 0);
   Move(x + 5, y + 5);
   Move(x, y);

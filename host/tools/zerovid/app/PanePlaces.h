@@ -52,8 +52,9 @@ enum class PaneField : int {
   kGroupRight,
   kGroupBottom,
   kActive,
-  // Whether a drag of the pane holds the mouse: the pane's own, its group's
-  // or its floating frame's, from the press that began it until it ends.
+  // Whether the pane or a window above it (its group, its floating frame,
+  // the main frame) holds the mouse: so does a drag of the pane from the
+  // press that began it until it ends, and a caption button being pressed.
   kDragging,
   kCount
 };

@@ -459,12 +459,14 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
     return took;
   }
   // Before the pointer goes on from a pull to a drop point, waits for the
-  // program to have taken the press. In the smart mode the drag must also
-  // have moved the pane (see DragTook): the markers come with its first
-  // move, and a drag that has not moved when the button comes up drops
-  // nothing, however far the pointer went. An outline drag moves only its
-  // outline, from the first move after the press: it is awaited holding the
-  // mouse. An immediate drag is held at its drop point until it took.
+  // program to have taken the press: a press handled late takes the drop
+  // point as the drag's start, and the drag then never moves. In the smart
+  // mode the drag must also have moved the pane (see DragTook): the markers
+  // come with its first move, and a drag that has not moved when the button
+  // comes up drops nothing. An outline drag moves only its outline, from the
+  // first move after the press: the pointer moves a pixel back and forth
+  // until the pane reports that it holds the mouse. An immediate drag is held
+  // at its drop point until it took.
   void AwaitDragTaken(UINT id, const Pane& before, long x, long y) {
     const std::string mode = GetParam().name;
     if (mode == "smart") {
@@ -637,8 +639,8 @@ TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
   nv::test::XMoveInSteps(m_dpy, static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(cx + 10),
                          static_cast<int>(cy - 60), 4);
   // Where the pulled pane's frame follows the pointer, it floats before the
-  // pointer goes on; an outline drag leaves the pane docked until the drop
-  // and is awaited holding the mouse.
+  // pointer goes on; an outline drag leaves the pane docked until the drop,
+  // and the wait is for its press.
   if (std::string(GetParam().name) != "outline") {
     EXPECT_TRUE(DragTook(kPer.id, per, cx + 10, cy - 60))
         << "pulled by its caption the chart stayed " << ShowPane(Ask(kPer.id));

@@ -157,11 +157,8 @@ LRESULT AnswerPanePlace(CFrameWnd* pFrame, UINT nPaneId, PaneField field) {
     case PaneField::kActive:
       return p.active;
     case PaneField::kDragging: {
-      // The mouse is held by the pane or by one of its parents or owners.
       const HWND capture = ::GetCapture();
-      for (HWND w = bar->GetSafeHwnd(); capture != nullptr && w != nullptr; w = ::GetParent(w))
-        if (w == capture) return TRUE;
-      return FALSE;
+      return capture != nullptr && (capture == bar->GetSafeHwnd() || ::IsChild(capture, bar->GetSafeHwnd()));
     }
     default:
       return kNoPane;

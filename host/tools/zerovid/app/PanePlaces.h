@@ -52,7 +52,7 @@ enum class PaneField : int {
   kGroupRight,
   kGroupBottom,
   kActive,
-  // Whether the pane or a window above it (its group, its floating frame,
+  // Whether the pane or a window it lies in (its group, its floating frame,
   // the main frame) holds the mouse: so does a drag of the pane from the
   // press that began it until it ends, and a caption button being pressed.
   kDragging,

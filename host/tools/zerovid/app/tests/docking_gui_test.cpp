@@ -641,7 +641,7 @@ TEST_P(ZerovidPanes, PanesTornOffFloatedAndDockedComeBackAfterARestart) {
   // Where the pulled pane's frame follows the pointer, it floats before the
   // pointer goes on; an outline drag leaves the pane docked until the drop,
   // and the wait is for its press.
-  if (std::string(GetParam().name) != "outline") {
+  if (std::string(GetParam().name) == "immediate") {
     EXPECT_TRUE(DragTook(kPer.id, per, cx + 10, cy - 60))
         << "pulled by its caption the chart stayed " << ShowPane(Ask(kPer.id));
   } else {

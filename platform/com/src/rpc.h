@@ -165,6 +165,9 @@ struct Apartment {
   // polled the epoll of several.
   std::chrono::steady_clock::time_point probedAt{};
   std::shared_ptr<Connection> polled;  // (mu) the socket the thread's wait polls
+  // (own thread) The held connections whose lanes the thread's wait looks at
+  // while it spins (see nv::SpinWatch).
+  std::vector<std::shared_ptr<Connection>> looking;
   // Counts the changes of `held` (made under mu). While it stays what it was
   // when `polled` was chosen, `polled` is still the one held connection and
   // the thread's waits and looks take it without the lock.
@@ -270,6 +273,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // What came while the thread slept and is no longer its to read (a guest
   // came, the reader thread took the connection back) is handed on.
   int SleepOnLane(const Apartment* holder, bool (*idle)(void* ctx), void* ctx);
+  // The holder's looks at the lane while its wait spins: while it looks, the
+  // peer sends no doorbell. Start: false (nothing declared) when the lane is
+  // not the holder's to read now. Look: true when the looking should end
+  // (messages wait, or the connection is no longer the holder's to read).
+  // Stop: takes the declaration back; true when messages wait for the holder.
+  // What came meanwhile and is no longer the holder's to read is handed on,
+  // as after a sleep on the lane.
+  bool StartLookingAtLane(const Apartment* holder);
+  bool LookAtLane(const Apartment* holder);
+  bool StopLookingAtLane(const Apartment* holder);
   // The holder reads and dispatches every message that waits. *drained in:
   // the socket was found empty by the last read (only the buffer is left);
   // *any: something was read. kNothing: all read; kNotHolder: the

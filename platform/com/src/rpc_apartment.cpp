@@ -239,7 +239,9 @@ struct ThreadState {
   int cookie = 0;   // its registration with the thread's wait
   RefPtr<EventObject> event;
   ~ThreadState() {
-    if (sta) EndApartment(sta);
+    if (!sta) return;
+    nv::SetSpinWatch({});
+    EndApartment(sta);
   }
 };
 
@@ -309,6 +311,30 @@ void EnsureServing() {
   };
   work.ctx = a.get();
   t.cookie = nv::AddIncomingWork(work);
+  // While the thread's wait spins it looks at the lanes of the connections it
+  // reads: their peers then send no doorbells, which cost both sides system
+  // calls.
+  nv::SpinWatch watch;
+  watch.declare = [](void* ctx) {
+    auto* a = static_cast<Apartment*>(ctx);
+    a->looking.clear();  // let go of outside the lock
+    std::lock_guard<std::mutex> g(a->mu);
+    for (auto& [fd, c] : a->held)
+      if (c->StartLookingAtLane(a)) a->looking.push_back(c);
+  };
+  watch.look = [](void* ctx) {
+    auto* a = static_cast<Apartment*>(ctx);
+    return std::any_of(a->looking.begin(), a->looking.end(), [a](auto& c) { return c->LookAtLane(a); });
+  };
+  watch.undeclare = [](void* ctx) {
+    auto* a = static_cast<Apartment*>(ctx);
+    bool any = false;
+    for (auto& c : a->looking) any = c->StopLookingAtLane(a) || any;
+    a->looking.clear();
+    return any;
+  };
+  watch.ctx = a.get();
+  nv::SetSpinWatch(watch);
 }
 
 // ---- the multithreaded apartment's workers ---------------------------------------
@@ -404,6 +430,7 @@ bool Post(const AptPtr& apt, std::function<void(bool)> job) {
 void LeaveSingleThreadedApartment() {
   ThreadState& t = t_state;
   if (!t.sta) return;
+  nv::SetSpinWatch({});
   nv::RemoveIncomingWork(t.cookie);
   t.cookie = 0;
   AptPtr a = std::move(t.sta);

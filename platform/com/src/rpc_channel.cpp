@@ -1016,6 +1016,29 @@ void Connection::NudgeReader() {
   (void)k;
 }
 
+bool Connection::StartLookingAtLane(const Apartment* holder) {
+  if (!m_lane || GuestLeads() || !Holds(holder)) return false;
+  m_lane->StartLooking();
+  return true;
+}
+
+bool Connection::LookAtLane(const Apartment* holder) {
+  return m_lane->Holds() || GuestLeads() || !Holds(holder);
+}
+
+bool Connection::StopLookingAtLane(const Apartment* holder) {
+  const bool holds = m_lane->StopLooking();
+  if (GuestLeads()) {
+    if (holds) NudgeLeadGuest();
+    return false;
+  }
+  if (!Holds(holder)) {
+    if (holds) NudgeReader();
+    return false;
+  }
+  return holds;
+}
+
 int Connection::SleepOnLane(const Apartment* holder, bool (*idle)(void* ctx), void* ctx) {
   const bool asGuest = holder == nullptr;
   if (!m_lane || (!asGuest && (GuestLeads() || !Holds(holder)))) return -1;

@@ -41,6 +41,7 @@ struct Lane::Ring {
   std::atomic<uint32_t> readers;           // readers that look at the ring before they sleep
   std::atomic<uint32_t> room;              // bumped after a take while the producer waits
   std::atomic<uint32_t> writerWaits;       // the producer sleeps on `room`
+  std::atomic<uint32_t> lookers;           // readers that look at the ring while they spin
 };
 static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<uint32_t>::is_always_lock_free);
 
@@ -135,6 +136,9 @@ void Lane::Announce(int sock, bool doorbell) {
     return;
   }
   if (!doorbell) return;
+  // A reader that looks at the ring now finds the message there, and looks
+  // once more after it stopped looking (see StopLooking).
+  if (m_out->lookers.load()) return;
   // Counted before it can wake anybody: a reader it wakes finds it owed and
   // takes it in with what it announces. The peer takes in no more than
   // there are in its socket.
@@ -252,6 +256,15 @@ int Lane::Sleep(const std::atomic<bool>& alive, bool (*idle)(void* ctx), void* c
   const int r = Holds() || !alive.load() ? 0 : WaitBellOrWake(&m_in->bell, seen, idle, ctx, timeoutMs);
   m_in->readers.fetch_sub(1);
   return r;
+}
+
+void Lane::StartLooking() { m_in->lookers.fetch_add(1); }
+
+bool Lane::StopLooking() {
+  // Taken back before the look, as a producer pushes before it looks at the
+  // declaration: one of the two sees the other.
+  m_in->lookers.fetch_sub(1);
+  return m_in->tail.load() != m_head;
 }
 
 void Lane::WakeReaders() {

@@ -10,8 +10,10 @@
 //
 // Wakes. After a push the producer bumps the ring's `bell` word. A consumer
 // that will look at the ring before it sleeps declares so (`readers`) and
-// sleeps on the bell, which the producer then wakes (a futex call). With no
-// such reader, the producer sends one doorbell byte on the socket, so every
+// sleeps on the bell, which the producer then wakes (a futex call). A
+// consumer that looks at the ring between its polls while it spins declares
+// so too (`lookers`), and the producer sends it nothing. With neither, the
+// producer sends one doorbell byte on the socket, so every
 // wait on the socket works as it would without a lane; the consumer takes
 // in only as many doorbell bytes as were sent. A message whose reader will
 // look for it by itself goes without a doorbell (see kFlagQuietReply). Both sides' orders are
@@ -76,6 +78,12 @@ class Lane {
   // doorbell is sent and its bell is woken instead. Returns 0 at once when
   // the ring holds bytes or `alive` is false.
   int Sleep(const std::atomic<bool>& alive, bool (*idle)(void* ctx), void* ctx, int timeoutMs);
+  // ---- looking at the incoming ring while spinning (the consumer) ----
+  // While declared, no doorbell announces what is pushed: the consumer finds
+  // it by looking at the ring (Holds). StopLooking takes the declaration
+  // back and says whether bytes wait, which then came without a doorbell.
+  void StartLooking();
+  bool StopLooking();
   // Wakes the readers of this side asleep on the lane, if any.
   void WakeReaders();
 

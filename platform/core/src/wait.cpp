@@ -161,6 +161,34 @@ int SpinPoll(pollfd* fds, size_t n) {
   return SpinLook([&] { return PollFds(fds, n, 0); });
 }
 
+// The thread's watch (see SetSpinWatch).
+thread_local SpinWatch t_watch;
+
+// SpinPoll for a wait whose hooks serve the thread's watch: the watch is
+// looked at between the polls too. kWatchFound (no descriptor's revents
+// set) when it, and not a descriptor, has work.
+constexpr int kWatchFound = -2;
+int SpinPollWatched(pollfd* fds, size_t n) {
+  if (!t_watch.look) return SpinPoll(fds, n);
+  const SpinWatch watch = t_watch;  // a look may change the thread's watch
+  bool declared = false;
+  int k = SpinLook([&] {
+    if (!declared) {
+      // Only a wait that does look declares itself: the first look.
+      declared = true;
+      watch.declare(watch.ctx);
+    }
+    const int r = PollFds(fds, n, 0);
+    return r != 0 ? r : watch.look(watch.ctx) ? kWatchFound : 0;
+  });
+  // What came after the last look, while the declaration still stood, came
+  // without a wake.
+  if (declared && watch.undeclare(watch.ctx) && k == 0) k = kWatchFound;
+  if (k == kWatchFound)
+    for (size_t i = 0; i < n; ++i) fds[i].revents = 0;
+  return k;
+}
+
 // epoll_wait straight to the kernel, as PollFds.
 int EpollWait(int ep, epoll_event* evs, int max, int timeoutMs) {
   return static_cast<int>(syscall(SYS_epoll_pwait, ep, evs, max, timeoutMs, nullptr, 0));
@@ -526,10 +554,13 @@ void GatherPollFds(NvThread* self, int wakefd, bool hooks, PollFdList& fds, uint
 
 // Polls the descriptors for up to pollMs (-1: without limit), looking
 // without sleeping first when a hint says the answer is near, and takes the
-// wake when it came. poll's result.
-int PollAndTakeWake(PollFdList& fds, int pollMs) {
+// wake when it came. poll's result; with `hooks` (the wait runs them after),
+// the thread's watch is looked at too, and 1 with no revents set means it
+// has work.
+int PollAndTakeWake(PollFdList& fds, int pollMs, bool hooks) {
   NV_ASSERT(fds.size() > 0, "the thread's wake is the first descriptor of every poll");
-  int n = pollMs != 0 ? SpinPoll(fds.data(), fds.size()) : 0;
+  int n = pollMs == 0 ? 0 : hooks ? SpinPollWatched(fds.data(), fds.size()) : SpinPoll(fds.data(), fds.size());
+  if (n == kWatchFound) return 1;
   if (n == 0) n = PollFds(fds.data(), fds.size(), pollMs);
   if (n > 0 && (fds[0].revents & POLLIN)) {
     uint64_t v;
@@ -579,7 +610,7 @@ DWORD WaitForHooksAlone(WaitCall& w) {
   while (!ready) {
     const unsigned changes = self->hooksChanged;
     GatherPollFds(self, fd, true, fds, owner);
-    const int n = PollAndTakeWake(fds, -1);
+    const int n = PollAndTakeWake(fds, -1, true);
     const bool woken = n <= 0 || fds[0].revents != 0;
     self->wakePending.store(false);
     // The hooks of the readable descriptors first; the others only when
@@ -719,7 +750,7 @@ DWORD SleepUntilAnswered(WaitCall& w, std::unique_lock<std::mutex>& lock, ULONGL
     }
     looked = false;
     GatherPollFds(self, self->wakefd, w.hooks, fds, nullptr);
-    PollAndTakeWake(fds, pollMs);
+    PollAndTakeWake(fds, pollMs, w.hooks);
     if (step < 16) step *= 2;
     lock.lock();
     // Cleared after the read and before everything is looked at again: a
@@ -814,6 +845,11 @@ void RemoveThreadWakeHook(int cookie) {
   ++self->hooksChanged;
 }
 
+void SetSpinWatch(const SpinWatch& watch) {
+  NV_ASSERT(!watch.look == !watch.declare && !watch.look == !watch.undeclare, "a watch has all three or none");
+  t_watch = watch;
+}
+
 void SpinBeforeNextWait(unsigned budgetUs) {
   // A thread kept to one cpu never looks (see SpinPoll): no hint, and no
   // clock read for it on every call.
@@ -846,8 +882,10 @@ int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, bool (*id
   if (!idle || idle(ctx)) {
     epoll_event evs[AnswerSet::kMax + 1];
     pollfd spin{set.ep, POLLIN, 0};
-    int k = timeoutMs != 0 && SpinPoll(&spin, 1) > 0 ? EpollWait(set.ep, evs, AnswerSet::kMax + 1, 0) : 0;
-    if (k == 0) k = EpollWait(set.ep, evs, AnswerSet::kMax + 1, timeoutMs);
+    const int spun = timeoutMs != 0 ? SpinPollWatched(&spin, 1) : 0;
+    int k = spun > 0 ? EpollWait(set.ep, evs, AnswerSet::kMax + 1, 0) : 0;
+    // The thread's watch has work: the caller looks at everything.
+    if (spun != kWatchFound && k == 0) k = EpollWait(set.ep, evs, AnswerSet::kMax + 1, timeoutMs);
     bool woken = k <= 0;
     for (int e = 0; e < k; ++e) {
       if (evs[e].data.fd == wfd) {

@@ -509,6 +509,86 @@ TEST(WakeHook, AWaitThatLooksBeforeSleepingStillEndsOnWhatItWaitsFor) {
   CloseHandle(started);
 }
 
+// Work announced without any wake to a thread whose waits declared that
+// they look at it (the thread's spin watch), as a peer that sees the
+// declaration sends no doorbell: the wait ends on it whether it comes while
+// the thread looks, just as the looking ends, or after it (when the peer
+// wakes the thread, seeing no declaration). Both kinds of wait that look
+// before they sleep: one that runs the hooks, and the short wait on
+// descriptors.
+TEST(WakeHook, WorkAnnouncedOnlyToAThreadThatLooksIsNeverLost) {
+  struct Source {
+    std::atomic<bool> work{false};
+    std::atomic<bool> declared{false};
+    std::atomic<int> declares{0};
+  } src;
+  HANDLE started = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<DWORD> tid{0};
+  std::atomic<int> ended{0};
+  constexpr int kRounds = 300;
+  int pipefd[2];
+  ASSERT_EQ(pipe(pipefd), 0);
+  auto body = [&]() -> DWORD {
+    nv::WakeHook hook;
+    hook.ready = [](void* ctx, DWORD, DWORD) { return static_cast<Source*>(ctx)->work.load(); };
+    hook.ctx = &src;
+    const int cookie = nv::AddThreadWakeHook(hook);
+    nv::SpinWatch watch;
+    watch.declare = [](void* ctx) {
+      auto* s = static_cast<Source*>(ctx);
+      s->declared = true;
+      ++s->declares;
+    };
+    watch.look = [](void* ctx) { return static_cast<Source*>(ctx)->work.load(); };
+    watch.undeclare = [](void* ctx) {
+      auto* s = static_cast<Source*>(ctx);
+      s->declared = false;
+      return s->work.load();
+    };
+    watch.ctx = &src;
+    nv::SetSpinWatch(watch);
+    tid = GetCurrentThreadId();
+    const uint64_t key = 1;
+    for (int i = 0; i < kRounds; ++i) {
+      nv::SpinBeforeNextWait(200);
+      SetEvent(started);
+      bool ok;
+      if (i % 2) {
+        int which = -1;
+        ok = nv::Wait(0, nullptr, 0, 10000, QS_ALLINPUT, &which) == WAIT_OBJECT_0 && which == cookie;
+      } else {
+        // The short wait reports the watch's work as a wake, the caller then
+        // looking at everything; so does a wake meant for an earlier round.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!src.work.load() && std::chrono::steady_clock::now() < until)
+          nv::WaitReadableOrWake(&pipefd[0], &key, 1, nullptr, nullptr, 10000);
+        ok = src.work.load();
+      }
+      if (ok) ++ended;
+      src.work = false;
+    }
+    nv::SetSpinWatch({});
+    nv::RemoveThreadWakeHook(cookie);
+    return 0;
+  };
+  HANDLE t = Spawn(&body);
+  for (int i = 0; i < kRounds; ++i) {
+    WaitForSingleObject(started, INFINITE);
+    // From at once to well after the look has ended.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds((i % 11) * 25);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    src.work = true;
+    if (!src.declared.load())
+      while (!nv::SignalThreadWake(tid)) SwitchToThread();
+  }
+  Join(t);
+  EXPECT_EQ(ended.load(), kRounds);
+  close(pipefd[0]);
+  close(pipefd[1]);
+  CloseHandle(started);
+}
+
 // A wait woken by a hook's descriptor alone asks that hook first; when it
 // has no work, the other hooks are asked too (a timer's descriptor, say,
 // whose work another hook reports).

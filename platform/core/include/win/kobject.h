@@ -194,13 +194,31 @@ NVAPI BOOL SignalThreadWake(DWORD threadId);
 // waits after it; one that looks until the time is over ends the hint, and
 // so does a budget of 0.
 NVAPI void SpinBeforeNextWait(unsigned budgetUs);
+// Work of the calling thread that its waits can look at without a system
+// call (messages in memory another process writes). While a wait that runs
+// the thread's hooks looks before it sleeps (see SpinBeforeNextWait), it
+// calls `declare` once, asks `look` between its polls, and calls `undeclare`
+// before it sleeps or returns. While declared, the source's producers may
+// leave out the wake they would send through a descriptor, since the thread
+// looks anyway: `undeclare` therefore says whether work may have come (true:
+// the wait does not sleep but runs the hooks, which find it). `look` true
+// ends the looking the same way. One watch per thread; a watch without
+// functions takes it away.
+struct SpinWatch {
+  void (*declare)(void* ctx) = nullptr;
+  bool (*look)(void* ctx) = nullptr;
+  bool (*undeclare)(void* ctx) = nullptr;
+  void* ctx = nullptr;
+};
+NVAPI void SetSpinWatch(const SpinWatch& watch);
 // The short wait of a thread that expects one answer on a descriptor (the
 // reply to a call it has just sent): sleeps until one of the n descriptors
 // (at most 3) is readable or the thread is woken, running no hook. The thread
 // is armed for wakes before `idle(ctx)` is asked, so whatever is flagged before
 // that look is seen by it and whatever comes after it wakes the sleep. Gives
-// the index of a readable descriptor, or -1 when the thread was woken or
-// `idle` found work (the caller then looks at everything in its full wait).
+// the index of a readable descriptor, or -1 when the thread was woken, or
+// `idle` or the thread's spin watch found work (the caller then looks at
+// everything in its full wait).
 // Uses the SpinBeforeNextWait hint as a full wait would.
 // The descriptors stay in a set of the thread's between these waits (no
 // system call to set up each sleep): keys[i] names what fds[i] is open for,

@@ -7,13 +7,17 @@
 
 #include <atomic>
 
-// The slot through which the test library keeps new connections off lanes
-// and stalls a sender after its doorbells. A program leaves it empty.
+// The slot through which the test library keeps new connections off lanes,
+// stalls a sender after its doorbells and keeps spinning threads from
+// looking at lanes. A program leaves it empty.
 struct NvComHooks {
   // False while new connections must not take a lane.
   bool (*lanesEnabled)();
   // True while a sender waits, after ringing, until the peer took its calls.
   bool (*stallAfterDoorbells)();
+  // False while a thread that spins before it sleeps must not look at its
+  // lanes (its peers ring for it as for a sleeper).
+  bool (*lanesLookedAt)();
 };
 
 // What the test library still asks of the module itself. Each entry behaves

@@ -309,18 +309,19 @@ void EnsureServing() {
     if (!a->polled || a->polledStamp != a->heldStamp.load(std::memory_order_acquire)) return -1;
     return a->polled->SleepOnLane(a, idle, idleCtx);
   };
-  work.ctx = a.get();
-  t.cookie = nv::AddIncomingWork(work);
-  // While the thread's wait spins it looks at the lanes of the connections it
-  // reads: their peers then send no doorbells, which cost both sides system
-  // calls.
-  nv::SpinWatch watch;
+  // While the thread's serving wait spins it looks at the lanes of the
+  // connections it reads: their peers then send no doorbells, which cost
+  // both sides system calls.
+  nv::SpinWatch& watch = work.spinWatch;
   watch.declare = [](void* ctx) {
     auto* a = static_cast<Apartment*>(ctx);
-    a->looking.clear();  // let go of outside the lock
     std::lock_guard<std::mutex> g(a->mu);
-    for (auto& [fd, c] : a->held)
-      if (c->StartLookingAtLane(a)) a->looking.push_back(c);
+    for (auto& [fd, c] : a->held) {
+      // In the list before it is declared to: a list that cannot grow
+      // declares nothing more.
+      a->looking.push_back(c);
+      if (!c->StartLookingAtLane(a)) a->looking.pop_back();
+    }
   };
   watch.look = [](void* ctx) {
     auto* a = static_cast<Apartment*>(ctx);
@@ -334,7 +335,8 @@ void EnsureServing() {
     return any;
   };
   watch.ctx = a.get();
-  nv::SetSpinWatch(watch);
+  work.ctx = a.get();
+  t.cookie = nv::AddIncomingWork(work);
 }
 
 // ---- the multithreaded apartment's workers ---------------------------------------
@@ -430,7 +432,6 @@ bool Post(const AptPtr& apt, std::function<void(bool)> job) {
 void LeaveSingleThreadedApartment() {
   ThreadState& t = t_state;
   if (!t.sta) return;
-  nv::SetSpinWatch({});
   nv::RemoveIncomingWork(t.cookie);
   t.cookie = 0;
   AptPtr a = std::move(t.sta);

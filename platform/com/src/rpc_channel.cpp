@@ -1017,7 +1017,7 @@ void Connection::NudgeReader() {
 }
 
 bool Connection::StartLookingAtLane(const Apartment* holder) {
-  if (!m_lane || GuestLeads() || !Holds(holder)) return false;
+  if (!m_lane || GuestLeads() || !Holds(holder) || !LanesLookedAt()) return false;
   m_lane->StartLooking();
   return true;
 }

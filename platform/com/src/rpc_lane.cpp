@@ -31,6 +31,11 @@ bool LanesEnabled() {
   return !hooks || hooks->lanesEnabled();
 }
 
+bool LanesLookedAt() {
+  const NvComHooks* hooks = NvComHooksSlot.load(std::memory_order_acquire);
+  return !hooks || hooks->lanesLookedAt();
+}
+
 struct Lane::Ring {
   // Written by the producer.
   alignas(64) std::atomic<uint64_t> tail;  // bytes pushed, ever
@@ -264,7 +269,8 @@ bool Lane::StopLooking() {
   // Taken back before the look, as a producer pushes before it looks at the
   // declaration: one of the two sees the other.
   m_in->lookers.fetch_sub(1);
-  return m_in->tail.load() != m_head;
+  // Another reader (a guest, the reader thread) may have taken some meanwhile.
+  return m_in->tail.load() != m_in->head.load();
 }
 
 void Lane::WakeReaders() {

@@ -118,5 +118,7 @@ class Lane {
 
 // Whether connections made from now on get a lane (tests turn it off).
 bool LanesEnabled();
+// Whether threads that spin look at their lanes (tests turn it off).
+bool LanesLookedAt();
 
 }  // namespace nv::com::detail

@@ -164,13 +164,13 @@ int SpinPoll(pollfd* fds, size_t n) {
 // The thread's watch (see SetSpinWatch).
 thread_local SpinWatch t_watch;
 
-// SpinPoll for a wait whose hooks serve the thread's watch: the watch is
-// looked at between the polls too. kWatchFound (no descriptor's revents
-// set) when it, and not a descriptor, has work.
-constexpr int kWatchFound = -2;
-int SpinPollWatched(pollfd* fds, size_t n) {
+// SpinPoll that looks at the thread's watch between the polls too. *found:
+// the watch has work, and the wait must not sleep before it is looked at;
+// the result is then the last poll's (0 when it found nothing).
+int SpinPollWatched(pollfd* fds, size_t n, bool* found) {
+  *found = false;
   if (!t_watch.look) return SpinPoll(fds, n);
-  const SpinWatch watch = t_watch;  // a look may change the thread's watch
+  const SpinWatch watch = t_watch;  // read once: the three calls go to the same watch
   bool declared = false;
   int k = SpinLook([&] {
     if (!declared) {
@@ -179,14 +179,17 @@ int SpinPollWatched(pollfd* fds, size_t n) {
       watch.declare(watch.ctx);
     }
     const int r = PollFds(fds, n, 0);
-    return r != 0 ? r : watch.look(watch.ctx) ? kWatchFound : 0;
+    if (r != 0) return r;
+    *found = watch.look(watch.ctx);
+    return *found ? 1 : 0;
   });
+  // A look that found work ended the looking right after a poll that found
+  // nothing (no revents set).
+  if (*found) k = 0;
   // What came after the last look, while the declaration still stood, came
   // without a wake.
-  if (declared && watch.undeclare(watch.ctx) && k == 0) k = kWatchFound;
-  if (k == kWatchFound)
-    for (size_t i = 0; i < n; ++i) fds[i].revents = 0;
-  return k;
+  if (declared && watch.undeclare(watch.ctx)) *found = true;
+  return *found && k < 0 ? 0 : k;
 }
 
 // epoll_wait straight to the kernel, as PollFds.
@@ -559,8 +562,12 @@ void GatherPollFds(NvThread* self, int wakefd, bool hooks, PollFdList& fds, uint
 // has work.
 int PollAndTakeWake(PollFdList& fds, int pollMs, bool hooks) {
   NV_ASSERT(fds.size() > 0, "the thread's wake is the first descriptor of every poll");
-  int n = pollMs == 0 ? 0 : hooks ? SpinPollWatched(fds.data(), fds.size()) : SpinPoll(fds.data(), fds.size());
-  if (n == kWatchFound) return 1;
+  bool found = false;
+  int n = pollMs == 0 ? 0 : hooks ? SpinPollWatched(fds.data(), fds.size(), &found) : SpinPoll(fds.data(), fds.size());
+  if (found && n <= 0) {
+    for (size_t i = 0; i < fds.size(); ++i) fds[i].revents = 0;
+    return 1;
+  }
   if (n == 0) n = PollFds(fds.data(), fds.size(), pollMs);
   if (n > 0 && (fds[0].revents & POLLIN)) {
     uint64_t v;
@@ -882,10 +889,11 @@ int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, bool (*id
   if (!idle || idle(ctx)) {
     epoll_event evs[AnswerSet::kMax + 1];
     pollfd spin{set.ep, POLLIN, 0};
-    const int spun = timeoutMs != 0 ? SpinPollWatched(&spin, 1) : 0;
+    bool found = false;
+    const int spun = timeoutMs != 0 ? SpinPollWatched(&spin, 1, &found) : 0;
     int k = spun > 0 ? EpollWait(set.ep, evs, AnswerSet::kMax + 1, 0) : 0;
-    // The thread's watch has work: the caller looks at everything.
-    if (spun != kWatchFound && k == 0) k = EpollWait(set.ep, evs, AnswerSet::kMax + 1, timeoutMs);
+    // The thread's watch has work: no sleep, and the caller looks at everything.
+    if (!found && k == 0) k = EpollWait(set.ep, evs, AnswerSet::kMax + 1, timeoutMs);
     bool woken = k <= 0;
     for (int e = 0; e < k; ++e) {
       if (evs[e].data.fd == wfd) {

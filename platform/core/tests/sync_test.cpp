@@ -513,18 +513,18 @@ TEST(WakeHook, AWaitThatLooksBeforeSleepingStillEndsOnWhatItWaitsFor) {
 // they look at it (the thread's spin watch), as a peer that sees the
 // declaration sends no doorbell: the wait ends on it whether it comes while
 // the thread looks, just as the looking ends, or after it (when the peer
-// wakes the thread, seeing no declaration). Both kinds of wait that look
-// before they sleep: one that runs the hooks, and the short wait on
-// descriptors.
+// wakes the thread, seeing no declaration). Every kind of wait that looks
+// before it sleeps: the message loop's wait for hooks alone, one with a
+// deadline, and the short wait on descriptors. A round the thread does not
+// end within two seconds lost its work (the test then wakes it).
 TEST(WakeHook, WorkAnnouncedOnlyToAThreadThatLooksIsNeverLost) {
   struct Source {
     std::atomic<bool> work{false};
     std::atomic<bool> declared{false};
-    std::atomic<int> declares{0};
   } src;
   HANDLE started = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE ended = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   std::atomic<DWORD> tid{0};
-  std::atomic<int> ended{0};
   constexpr int kRounds = 300;
   int pipefd[2];
   ASSERT_EQ(pipe(pipefd), 0);
@@ -534,11 +534,7 @@ TEST(WakeHook, WorkAnnouncedOnlyToAThreadThatLooksIsNeverLost) {
     hook.ctx = &src;
     const int cookie = nv::AddThreadWakeHook(hook);
     nv::SpinWatch watch;
-    watch.declare = [](void* ctx) {
-      auto* s = static_cast<Source*>(ctx);
-      s->declared = true;
-      ++s->declares;
-    };
+    watch.declare = [](void* ctx) { static_cast<Source*>(ctx)->declared = true; };
     watch.look = [](void* ctx) { return static_cast<Source*>(ctx)->work.load(); };
     watch.undeclare = [](void* ctx) {
       auto* s = static_cast<Source*>(ctx);
@@ -549,44 +545,51 @@ TEST(WakeHook, WorkAnnouncedOnlyToAThreadThatLooksIsNeverLost) {
     nv::SetSpinWatch(watch);
     tid = GetCurrentThreadId();
     const uint64_t key = 1;
+    // What the short wait asks once it is armed: a wake before that is not kept.
+    auto idle = [](void* ctx) { return !static_cast<Source*>(ctx)->work.load(); };
     for (int i = 0; i < kRounds; ++i) {
       nv::SpinBeforeNextWait(200);
       SetEvent(started);
-      bool ok;
-      if (i % 2) {
-        int which = -1;
-        ok = nv::Wait(0, nullptr, 0, 10000, QS_ALLINPUT, &which) == WAIT_OBJECT_0 && which == cookie;
-      } else {
-        // The short wait reports the watch's work as a wake, the caller then
-        // looking at everything; so does a wake meant for an earlier round.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!src.work.load() && std::chrono::steady_clock::now() < until)
-          nv::WaitReadableOrWake(&pipefd[0], &key, 1, nullptr, nullptr, 10000);
-        ok = src.work.load();
+      int which = -1;
+      // A wake meant for an earlier round ends a wait early: the round waits again.
+      while (!src.work.load()) {
+        if (i % 3 == 0) nv::Wait(0, nullptr, 0, INFINITE, QS_ALLINPUT, &which);
+        else if (i % 3 == 1) nv::Wait(0, nullptr, 0, 60000, QS_ALLINPUT, &which);
+        else nv::WaitReadableOrWake(&pipefd[0], &key, 1, idle, &src);
       }
-      if (ok) ++ended;
       src.work = false;
+      SetEvent(ended);
     }
     nv::SetSpinWatch({});
     nv::RemoveThreadWakeHook(cookie);
     return 0;
   };
   HANDLE t = Spawn(&body);
+  int lost = 0, unannounced = 0;
   for (int i = 0; i < kRounds; ++i) {
     WaitForSingleObject(started, INFINITE);
-    // From at once to well after the look has ended.
+    // From at once to after the look has ended.
     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds((i % 11) * 25);
     while (std::chrono::steady_clock::now() < until) {
     }
     src.work = true;
-    if (!src.declared.load())
+    if (src.declared.load()) ++unannounced;
+    else
       while (!nv::SignalThreadWake(tid)) SwitchToThread();
+    if (WaitForSingleObject(ended, 2000) != WAIT_OBJECT_0) {
+      ++lost;
+      nv::SignalThreadWake(tid);
+      WaitForSingleObject(ended, INFINITE);
+    }
   }
   Join(t);
-  EXPECT_EQ(ended.load(), kRounds);
+  EXPECT_EQ(lost, 0);
   close(pipefd[0]);
   close(pipefd[1]);
   CloseHandle(started);
+  CloseHandle(ended);
+  // Without an idle cpu no wait looks, and every round was a plain wake.
+  if (unannounced == 0) GTEST_SKIP() << "no wait looked before it slept (no idle cpu)";
 }
 
 // A wait woken by a hook's descriptor alone asks that hook first; when it

@@ -51,6 +51,7 @@ TEST(PlatformTestingLibrary, TheTestEntryPointsAreOnlyInTheTestLibrary) {
       "NvComProxyDoorbells",
       "NvComProxyDoorbellsWaiting",
       "NvComStallAfterDoorbells",
+      "NvComLookAtLanes",
       "NvMailslotRelayRefused",
       // AfxOleSetPropertyFrameHook(void (*)(HWND__*)).
       "_Z26AfxOleSetPropertyFrameHookPFvP6HWND__E",

@@ -45,6 +45,8 @@ struct ThreadState {
   const std::function<bool()>* done = nullptr;  // innermost WaitServing's predicate
   bool sentBlocked = false;  // the innermost WaitServing serves no sent messages
   bool sourcesAsked = false;  // the current wait looks for incoming work
+  IncomingWork* watched = nullptr;  // the source whose spin watch is the thread's
+  bool watchDeclared = false;       // it was declared to by the current look
   // The next timer deadline as the queue's hook found it in this round of
   // the wait (the poll that follows needs no lock for it).
   ULONGLONG nextDue = 0;
@@ -166,6 +168,7 @@ ThreadQueue* CurrentQueue() {
 
 ThreadState::~ThreadState() {
   ThreadQueue* q = queue;
+  if (watched) SetSpinWatch({});
   for (auto& s : sources) {
     RemoveThreadWakeHook(s.cookie);
     delete s.heap;
@@ -277,6 +280,24 @@ bool SourceReady(void* ctx, DWORD mask, DWORD) {
   return work->pending && work->pending(work->ctx);
 }
 
+// The thread's spin watch passes to its source's only in a wait that serves
+// incoming work: a peer that sees the declaration sends the thread no wake.
+void WatchDeclare(void* ctx) {
+  auto* work = static_cast<IncomingWork*>(ctx);
+  t_state.watchDeclared = t_state.sourcesAsked;
+  if (t_state.watchDeclared) work->spinWatch.declare(work->spinWatch.ctx);
+}
+
+bool WatchLook(void* ctx) {
+  auto* work = static_cast<IncomingWork*>(ctx);
+  return t_state.watchDeclared && work->spinWatch.look(work->spinWatch.ctx);
+}
+
+bool WatchUndeclare(void* ctx) {
+  auto* work = static_cast<IncomingWork*>(ctx);
+  return std::exchange(t_state.watchDeclared, false) && work->spinWatch.undeclare(work->spinWatch.ctx);
+}
+
 int SourceFd(void* ctx) {
   // A wait that does not serve incoming work must not wake for it either: its
   // descriptor would stay readable and the wait would spin.
@@ -347,6 +368,11 @@ int AddIncomingWork(const IncomingWork& work) {
   hook.ctx = copy;
   int cookie = AddThreadWakeHook(hook);
   t_state.sources.push_back({cookie, work, copy});
+  if (work.spinWatch.look) {
+    NV_ASSERT(!t_state.watched, "one source of a thread has a spin watch");
+    t_state.watched = copy;
+    SetSpinWatch({&WatchDeclare, &WatchLook, &WatchUndeclare, copy});
+  }
   return cookie;
 }
 
@@ -355,6 +381,10 @@ void RemoveIncomingWork(int cookie) {
   auto& s = t_state.sources;
   for (auto it = s.begin(); it != s.end(); ++it) {
     if (it->cookie == cookie) {
+      if (it->heap == t_state.watched) {
+        SetSpinWatch({});
+        t_state.watched = nullptr;
+      }
       delete it->heap;
       s.erase(it);
       break;
@@ -486,6 +516,7 @@ int LeanWait(ThreadQueue* q, DWORD mask, const std::function<bool()>* done, DWOR
     }
   }
   LeanLook look{q, mask, done, &source.work, timerWatched, false};
+  t_state.sourcesAsked = true;  // the sleep serves the source
   if (n == 1 && leftMs == INFINITE && source.work.sleep) {
     const int slept = source.work.sleep(source.work.ctx, &LeanIdle, &look);
     if (slept >= 0) return slept == 1 || look.sourceHas ? source.cookie : 0;
@@ -612,6 +643,7 @@ bool WaitServingForAnswer(int fd, uint64_t key, bool (*idle)(void* ctx), void* c
   const uint64_t keys[2] = {key, kDisplayKey};
   q->waiting.fetch_add(1, std::memory_order_relaxed);
   int ready = -1;
+  t_state.sourcesAsked = true;  // the wait serves the source
   const int slept = sleep && display < 0 ? sleep(sleepCtx, quiet, &look) : -1;
   if (slept >= 0) ready = slept == 1 ? 0 : -1;
   else ready = WaitReadableOrWake(fds, keys, display >= 0 ? 2 : 1, quiet, &look);

@@ -1115,6 +1115,11 @@ TEST_F(ComxTest, RepliesLeftToAMultithreadedCollectorRingNoDoorbell) {
 // wake its next wait for nothing. (A stray one is left only where the thread
 // looked at the lane just as the reply came, before its doorbell went.)
 TEST_F(ComxTest, ADoorbellIsTakenInWithWhatItAnnounces) {
+  // A thread that looks at its lanes while it spins gets no doorbells.
+  NvComLookAtLanes(FALSE);
+  struct LookAgain {
+    ~LookAgain() { NvComLookAtLanes(TRUE); }
+  } lookAgain;
   CComPtr<IComxTest> other = Create<IComxTest>(CLSID_ComxServer);
   CComPtr<IComxTest> t = Create<IComxTest>(CLSID_ComxStall);
   ASSERT_TRUE(other && t);

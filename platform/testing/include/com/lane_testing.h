@@ -22,4 +22,8 @@ NVAPI ULONG WINAPI NvComProxyDoorbellsWaiting(IUnknown* p);
 // has taken in all it wrote (or after a second), as a sender the scheduler
 // stopped right after the doorbell would.
 NVAPI void WINAPI NvComStallAfterDoorbells(BOOL stall);
+// Whether a thread that spins before it sleeps looks at the lanes of the
+// connections it reads (TRUE, the default), its peers then ringing no
+// doorbells for it; FALSE: they ring as for a thread that sleeps.
+NVAPI void WINAPI NvComLookAtLanes(BOOL look);
 }

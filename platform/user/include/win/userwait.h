@@ -51,6 +51,10 @@ struct IncomingWork {
   // False only when `pending` would find nothing but what came on a
   // descriptor, which the thread's waits find; true: `pending` decides.
   bool (*mayBePending)(void* ctx) = nullptr;
+  // Optional: the source's work looked at while the thread spins before it
+  // sleeps (see nv::SpinWatch), in the waits that serve incoming work only.
+  // One source of the thread may have one.
+  SpinWatch spinWatch;
 };
 
 // Registers a source of incoming work for the calling thread; returns a cookie (> 0).

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <thread>
 
 #include <win/userwait.h>
@@ -240,6 +241,8 @@ struct ThreadState {
   RefPtr<EventObject> event;
   ~ThreadState() {
     if (!sta) return;
+    // The window manager's state of the thread may end after this one, its
+    // watch still pointing at the apartment that ends here.
     nv::SetSpinWatch({});
     EndApartment(sta);
   }
@@ -317,9 +320,13 @@ void EnsureServing() {
     auto* a = static_cast<Apartment*>(ctx);
     std::lock_guard<std::mutex> g(a->mu);
     for (auto& [fd, c] : a->held) {
-      // In the list before it is declared to: a list that cannot grow
-      // declares nothing more.
-      a->looking.push_back(c);
+      // In the list before it is declared to. A list that cannot grow
+      // declares nothing more: a lane not looked at gets its doorbells.
+      try {
+        a->looking.push_back(c);
+      } catch (const std::bad_alloc&) {
+        break;
+      }
       if (!c->StartLookingAtLane(a)) a->looking.pop_back();
     }
   };

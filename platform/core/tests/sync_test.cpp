@@ -544,7 +544,7 @@ TEST(WakeHook, WorkAnnouncedOnlyToAThreadThatLooksIsNeverLost) {
     watch.ctx = &src;
     nv::SetSpinWatch(watch);
     tid = GetCurrentThreadId();
-    const uint64_t key = 1;
+    const uint64_t key = 0x5A00;  // a key of its own, as the descriptor closes after the test
     // What the short wait asks once it is armed: a wake before that is not kept.
     auto idle = [](void* ctx) { return !static_cast<Source*>(ctx)->work.load(); };
     for (int i = 0; i < kRounds; ++i) {
@@ -579,7 +579,7 @@ TEST(WakeHook, WorkAnnouncedOnlyToAThreadThatLooksIsNeverLost) {
     if (WaitForSingleObject(ended, 2000) != WAIT_OBJECT_0) {
       ++lost;
       nv::SignalThreadWake(tid);
-      WaitForSingleObject(ended, INFINITE);
+      ASSERT_EQ(WaitForSingleObject(ended, 10000), WAIT_OBJECT_0) << "a wake did not end the wait either";
     }
   }
   Join(t);
@@ -590,6 +590,85 @@ TEST(WakeHook, WorkAnnouncedOnlyToAThreadThatLooksIsNeverLost) {
   CloseHandle(ended);
   // Without an idle cpu no wait looks, and every round was a plain wake.
   if (unannounced == 0) GTEST_SKIP() << "no wait looked before it slept (no idle cpu)";
+}
+
+// Work that comes just as the looking ends, found only by taking the
+// declaration back, ends each kind of wait at once: nothing else wakes it.
+TEST(WakeHook, WorkFoundAsTheLookingEndsEndsTheWait) {
+  struct Source {
+    std::atomic<bool> work{false};
+    std::atomic<int> declares{0};
+    std::atomic<int> rounds{0};
+  } src;
+  nv::WakeHook hook;
+  hook.ready = [](void* ctx, DWORD, DWORD) { return static_cast<Source*>(ctx)->work.load(); };
+  hook.ctx = &src;
+  const int cookie = nv::AddThreadWakeHook(hook);
+  nv::SpinWatch watch;
+  watch.declare = [](void* ctx) { ++static_cast<Source*>(ctx)->declares; };
+  watch.look = [](void*) { return false; };
+  watch.undeclare = [](void* ctx) {
+    static_cast<Source*>(ctx)->work = true;
+    return true;
+  };
+  watch.ctx = &src;
+  nv::SetSpinWatch(watch);
+  struct Cleanup {
+    int cookie;
+    ~Cleanup() {
+      nv::SetSpinWatch({});
+      nv::RemoveThreadWakeHook(cookie);
+    }
+  } cleanup{cookie};
+  // Without an idle cpu no wait looks: nothing to test.
+  nv::SpinBeforeNextWait(500);
+  int probe = -1;
+  nv::Wait(0, nullptr, 0, 20, QS_ALLINPUT, &probe);
+  if (src.declares == 0) GTEST_SKIP() << "no wait looked before it slept (no idle cpu)";
+  int pipefd[2];
+  ASSERT_EQ(pipe(pipefd), 0);
+  // The thread keeps the descriptor in its set after the test: a key no
+  // other wait of the process gives a file.
+  const uint64_t key = 0x5A01;
+  auto idle = [](void* ctx) { return !static_cast<Source*>(ctx)->work.load(); };
+  // A round whose wait did not look (the load, or the thread's backing off
+  // after a contended look) sleeps until it is woken here; one that looked
+  // and still sleeps after a second lost its work.
+  const DWORD self = GetCurrentThreadId();
+  std::atomic<bool> over{false};
+  std::atomic<int> lost{0};
+  std::thread rescuer([&] {
+    int seen = -1, still = 0;
+    while (!over) {
+      Sleep(10);
+      const int now = src.rounds.load();
+      still = now == seen ? still + 1 : 0;
+      seen = now;
+      const bool looked = src.declares.load() > 0;
+      if ((!looked && still >= 5) || still >= 100) {
+        if (looked) ++lost;
+        src.work = true;
+        nv::SignalThreadWake(self);
+        still = 0;
+      }
+    }
+  });
+  for (int i = 0; i < 60; ++i) {
+    src.work = false;
+    src.declares = 0;
+    nv::SpinBeforeNextWait(500);
+    int which = -1;
+    if (i % 3 == 0) nv::Wait(0, nullptr, 0, INFINITE, QS_ALLINPUT, &which);
+    else if (i % 3 == 1) nv::Wait(0, nullptr, 0, 60000, QS_ALLINPUT, &which);
+    else
+      while (!src.work.load()) nv::WaitReadableOrWake(&pipefd[0], &key, 1, idle, &src);
+    ++src.rounds;
+  }
+  over = true;
+  rescuer.join();
+  EXPECT_EQ(lost.load(), 0);
+  close(pipefd[0]);
+  close(pipefd[1]);
 }
 
 // A wait woken by a hook's descriptor alone asks that hook first; when it

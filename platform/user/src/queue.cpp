@@ -280,6 +280,13 @@ bool SourceReady(void* ctx, DWORD mask, DWORD) {
   return work->pending && work->pending(work->ctx);
 }
 
+// A wait of this file's own that serves the thread's source, while it lasts
+// (the hooks' waits say so in SourceReady).
+struct ServingSources {
+  ServingSources() { t_state.sourcesAsked = true; }
+  ~ServingSources() { t_state.sourcesAsked = false; }
+};
+
 // The thread's spin watch passes to its source's only in a wait that serves
 // incoming work: a peer that sees the declaration sends the thread no wake.
 void WatchDeclare(void* ctx) {
@@ -370,6 +377,7 @@ int AddIncomingWork(const IncomingWork& work) {
   t_state.sources.push_back({cookie, work, copy});
   if (work.spinWatch.look) {
     NV_ASSERT(!t_state.watched, "one source of a thread has a spin watch");
+    NV_ASSERT(work.spinWatch.declare && work.spinWatch.undeclare, "a spin watch has all three calls");
     t_state.watched = copy;
     SetSpinWatch({&WatchDeclare, &WatchLook, &WatchUndeclare, copy});
   }
@@ -516,7 +524,7 @@ int LeanWait(ThreadQueue* q, DWORD mask, const std::function<bool()>* done, DWOR
     }
   }
   LeanLook look{q, mask, done, &source.work, timerWatched, false};
-  t_state.sourcesAsked = true;  // the sleep serves the source
+  const ServingSources serving;
   if (n == 1 && leftMs == INFINITE && source.work.sleep) {
     const int slept = source.work.sleep(source.work.ctx, &LeanIdle, &look);
     if (slept >= 0) return slept == 1 || look.sourceHas ? source.cookie : 0;
@@ -643,7 +651,7 @@ bool WaitServingForAnswer(int fd, uint64_t key, bool (*idle)(void* ctx), void* c
   const uint64_t keys[2] = {key, kDisplayKey};
   q->waiting.fetch_add(1, std::memory_order_relaxed);
   int ready = -1;
-  t_state.sourcesAsked = true;  // the wait serves the source
+  const ServingSources serving;
   const int slept = sleep && display < 0 ? sleep(sleepCtx, quiet, &look) : -1;
   if (slept >= 0) ready = slept == 1 ? 0 : -1;
   else ready = WaitReadableOrWake(fds, keys, display >= 0 ? 2 : 1, quiet, &look);

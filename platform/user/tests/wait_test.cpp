@@ -138,3 +138,30 @@ TEST(ServingWait, AWaitThatDoesNotServeSourcesDoesNotPollThem) {
   close(src.fd);
   NvClockSetManual(FALSE);
 }
+
+// A source's spin watch is declared to only by the waits that serve incoming
+// work: a peer that sees the declaration leaves the thread's wake out, which
+// a wait for other input (a timer, here) would then sleep past.
+TEST(ServingWait, OnlyAWaitThatServesSourcesLooksAtTheirWork) {
+  struct Src {
+    std::atomic<int> declares{0};
+  } src;
+  nv::IncomingWork work;
+  work.pending = [](void*) { return false; };
+  work.serve = [](void*) {};
+  work.spinWatch.declare = [](void* ctx) { ++static_cast<Src*>(ctx)->declares; };
+  work.spinWatch.look = [](void*) { return false; };
+  work.spinWatch.undeclare = [](void*) { return false; };
+  work.spinWatch.ctx = &src;
+  work.ctx = &src;
+  const int cookie = nv::AddIncomingWork(work);
+  nv::SpinBeforeNextWait(100);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+  const int serving = src.declares.exchange(0);
+  nv::SpinBeforeNextWait(100);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_TIMER), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(src.declares.load(), 0) << "a wait for timers alone looked at the source's work";
+  nv::RemoveIncomingWork(cookie);
+  // Without an idle cpu no wait looks, the serving one neither.
+  if (serving == 0) GTEST_SKIP() << "no wait looked before it slept (no idle cpu)";
+}

@@ -202,7 +202,7 @@ NVAPI void SpinBeforeNextWait(unsigned budgetUs);
 // producers may leave out the wake they would send through a descriptor,
 // since the thread looks anyway: `undeclare` therefore says whether work may
 // have come (true: the wait does not sleep; a wait with hooks runs them, the
-// short wait returns as woken). `look` true ends the looking the same way. A
+// short wait returns as woken unless a descriptor is readable). `look` true ends the looking the same way. A
 // watch whose work only some waits serve declares nothing in the others.
 // One watch per thread; a watch without functions takes it away.
 struct SpinWatch {

@@ -392,6 +392,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void NudgeLeadGuest();
   // Tells the reader thread to look at the connection again.
   void NudgeReader();
+  // The holder reads the connection: no guest leads, and the reader thread
+  // has not taken it back.
+  bool HolderReads(const Apartment* holder);
+  // (a holder that kept the doorbells off) When the connection is no longer
+  // the holder's to read, hands what the lane holds (`holds`) on to whoever
+  // reads it now, and answers true.
+  bool HandOnLane(const Apartment* holder, bool holds);
   // (m_readMu held) The buffer begins with a whole message (its header in *h).
   bool HeadIsWholeLocked(WireHeader* h) const;
   // (m_readMu held) Takes the whole message HeadIsWholeLocked found (header h)

@@ -1016,32 +1016,40 @@ void Connection::NudgeReader() {
   (void)k;
 }
 
+bool Connection::HolderReads(const Apartment* holder) { return !GuestLeads() && Holds(holder); }
+
+bool Connection::HandOnLane(const Apartment* holder, bool holds) {
+  // A guest came meanwhile and reads now, or the reader thread took the
+  // connection back: what came while the holder kept the doorbells off is
+  // theirs to read, and they may sleep on the socket (see JoinGuests,
+  // ReclaimLocked).
+  if (GuestLeads()) {
+    if (holds) NudgeLeadGuest();
+    return true;
+  }
+  if (!Holds(holder)) {
+    if (holds) NudgeReader();
+    return true;
+  }
+  return false;
+}
+
 bool Connection::StartLookingAtLane(const Apartment* holder) {
-  if (!m_lane || GuestLeads() || !Holds(holder) || !LanesLookedAt()) return false;
+  if (!m_lane || !HolderReads(holder) || !LanesLookedAt()) return false;
   m_lane->StartLooking();
   return true;
 }
 
-bool Connection::LookAtLane(const Apartment* holder) {
-  return m_lane->Holds() || GuestLeads() || !Holds(holder);
-}
+bool Connection::LookAtLane(const Apartment* holder) { return m_lane->Holds() || !HolderReads(holder); }
 
 bool Connection::StopLookingAtLane(const Apartment* holder) {
   const bool holds = m_lane->StopLooking();
-  if (GuestLeads()) {
-    if (holds) NudgeLeadGuest();
-    return false;
-  }
-  if (!Holds(holder)) {
-    if (holds) NudgeReader();
-    return false;
-  }
-  return holds;
+  return !HandOnLane(holder, holds) && holds;
 }
 
 int Connection::SleepOnLane(const Apartment* holder, bool (*idle)(void* ctx), void* ctx) {
   const bool asGuest = holder == nullptr;
-  if (!m_lane || (!asGuest && (GuestLeads() || !Holds(holder)))) return -1;
+  if (!m_lane || (!asGuest && !HolderReads(holder))) return -1;
   // Bounded: a peer that died without a word is noticed at the end of a
   // slice (its socket hung up). Idle connections sleep longer slices.
   int sliceMs = 25;
@@ -1055,24 +1063,13 @@ int Connection::SleepOnLane(const Apartment* holder, bool (*idle)(void* ctx), vo
   } look{this, holder, idle, ctx};
   auto stillIdle = [](void* p) {
     auto* l = static_cast<Look*>(p);
-    if (l->holder && (l->c->GuestLeads() || !l->c->Holds(l->holder))) return false;
+    if (l->holder && !l->c->HolderReads(l->holder)) return false;
     return !l->idle || l->idle(l->ctx);
   };
   for (;;) {
     const int r = m_lane->Sleep(m_alive, stillIdle, &look, sliceMs);
     const bool holds = m_lane->Holds();
-    // A guest came meanwhile and reads now, or the reader thread took the
-    // connection back: what came while this thread kept the doorbells off is
-    // theirs to read, and they may sleep on the socket (see JoinGuests,
-    // ReclaimLocked).
-    if (!asGuest && GuestLeads()) {
-      if (holds) NudgeLeadGuest();
-      return 0;
-    }
-    if (!asGuest && !Holds(holder)) {
-      if (holds) NudgeReader();
-      return 0;
-    }
+    if (!asGuest && HandOnLane(holder, holds)) return 0;
     if (r == 0 || holds) return 1;
     if (r < 0) return 0;
     if (!Alive() || PeerHungUp(m_fd)) return 1;  // the read finds it closed

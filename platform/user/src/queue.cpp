@@ -45,8 +45,7 @@ struct ThreadState {
   const std::function<bool()>* done = nullptr;  // innermost WaitServing's predicate
   bool sentBlocked = false;  // the innermost WaitServing serves no sent messages
   bool sourcesAsked = false;  // the current wait looks for incoming work
-  IncomingWork* watched = nullptr;  // the source whose spin watch is the thread's
-  bool watchDeclared = false;       // it was declared to by the current look
+  bool watchDeclared = false;  // the source's spin watch was declared to by the current look
   // The next timer deadline as the queue's hook found it in this round of
   // the wait (the poll that follows needs no lock for it).
   ULONGLONG nextDue = 0;
@@ -168,8 +167,8 @@ ThreadQueue* CurrentQueue() {
 
 ThreadState::~ThreadState() {
   ThreadQueue* q = queue;
-  if (watched) SetSpinWatch({});
   for (auto& s : sources) {
+    if (s.work.spinWatch.look) SetSpinWatch({});
     RemoveThreadWakeHook(s.cookie);
     delete s.heap;
   }
@@ -376,9 +375,10 @@ int AddIncomingWork(const IncomingWork& work) {
   int cookie = AddThreadWakeHook(hook);
   t_state.sources.push_back({cookie, work, copy});
   if (work.spinWatch.look) {
-    NV_ASSERT(!t_state.watched, "one source of a thread has a spin watch");
+    NV_ASSERT(std::count_if(t_state.sources.begin(), t_state.sources.end(),
+                            [](const Source& s) { return s.work.spinWatch.look != nullptr; }) == 1,
+              "one source of a thread has a spin watch");
     NV_ASSERT(work.spinWatch.declare && work.spinWatch.undeclare, "a spin watch has all three calls");
-    t_state.watched = copy;
     SetSpinWatch({&WatchDeclare, &WatchLook, &WatchUndeclare, copy});
   }
   return cookie;
@@ -389,10 +389,7 @@ void RemoveIncomingWork(int cookie) {
   auto& s = t_state.sources;
   for (auto it = s.begin(); it != s.end(); ++it) {
     if (it->cookie == cookie) {
-      if (it->heap == t_state.watched) {
-        SetSpinWatch({});
-        t_state.watched = nullptr;
-      }
+      if (it->work.spinWatch.look) SetSpinWatch({});
       delete it->heap;
       s.erase(it);
       break;

@@ -310,14 +310,17 @@ void Invalidate(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 // The widest row as far as it is known: own labels are measured, callback
 // labels count once they have been drawn (asking the parent for every row
 // of a long tree to size a scroll bar would defeat the callbacks).
+// Where a shown row ends, with a label of the given width.
+int RowRight(HWND hwnd, TreeState* s, const Node* n, int labelWidth) {
+  const int cx = ImageWidth(s);
+  return (Depth(n) + (RootLines(hwnd) ? 1 : 0)) * s->indent + (cx > 0 ? cx + 3 : 0) + labelWidth + 4;
+}
+
 int ContentWidth(HWND hwnd, TreeState* s) {
   int widest = 0;
-  int cx = ImageWidth(s);
-  int rootLevel = RootLines(hwnd) ? 1 : 0;
   ForEachRow(s, [&](Node* n, int) {
     int w = n->textCallback ? std::max(0, n->width) : LabelWidth(hwnd, s, n);
-    int right = (Depth(n) + rootLevel) * s->indent + (cx > 0 ? cx + 3 : 0) + w + 4;
-    widest = std::max(widest, right);
+    widest = std::max(widest, RowRight(hwnd, s, n, w));
     return true;
   });
   return widest;
@@ -1189,6 +1192,27 @@ LRESULT OnSetItem(HWND hwnd, TreeState* s, UINT, WPARAM, LPARAM lp) {
   if ((own.mask & TVIF_CHILDREN) && n->children == I_CHILDRENCALLBACK && own.cChildren != I_CHILDRENCALLBACK)
     theirs |= TVIF_CHILDREN;
   own.mask &= ~theirs;
+  // A new label of its own on an item is the common change (a pane of
+  // values rewritten many times a second): the rows stay as they are, and
+  // the sideways extent changes only if the row was or becomes the widest.
+  const bool labelOnly = (own.mask & ~static_cast<UINT>(TVIF_HANDLE)) == TVIF_TEXT && !n->textCallback &&
+                         own.pszText != LPSTR_TEXTCALLBACK && !IS_INTRESOURCE(own.pszText);
+  if (labelOnly) {
+    const char* text = own.pszText ? own.pszText : "";
+    if (n->text == text) return TRUE;
+    const int oldWidth = n->width;
+    ApplyItem(n, own);
+    if (!Shown(n)) return TRUE;  // no row: nothing to measure or draw
+    if (oldWidth >= 0) {
+      const int oldRight = RowRight(hwnd, s, n, oldWidth);
+      const int newRight = RowRight(hwnd, s, n, LabelWidth(hwnd, s, n));
+      if (newRight > s->contentWidth || (oldRight >= s->contentWidth && newRight < oldRight)) UpdateHScroll(hwnd, s);
+    } else {
+      UpdateHScroll(hwnd, s);
+    }
+    Invalidate(hwnd);
+    return TRUE;
+  }
   ApplyItem(n, own);
   if (theirs) {
     uintptr_t id = n->id;

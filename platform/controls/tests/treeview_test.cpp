@@ -641,6 +641,57 @@ TEST_F(TreeViewTest, LongLinesScrollSideways) {
   EXPECT_EQ(TreeView_GetToolTips(tv), nullptr);  // TVS_NOTOOLTIPS
 }
 
+// Rewriting labels (a pane of values updated many times a second) keeps the
+// sideways range at the widest shown row: it grows with a row that becomes
+// the widest, shrinks when the widest row gets shorter, and ignores rows
+// under a collapsed parent until they show.
+TEST_F(TreeViewTest, RelabelledRowsKeepTheSidewaysRangeAtTheWidestRow) {
+  HWND tv = Tree(TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_NOTOOLTIPS, 100);
+  HTREEITEM a = Add(tv, TVI_ROOT, "a: a label that is a good deal wider than the window is");
+  HTREEITEM b = Add(tv, TVI_ROOT, "b: wider than the window, though not by as much");
+  HTREEITEM hidden = Add(tv, b, "under a collapsed parent");
+  nv::test::RunUntilIdle();
+  auto widest = [&] {
+    int right = 0;
+    for (HTREEITEM h : {a, b, hidden}) {
+      RECT r{};
+      if (TreeView_GetItemRect(tv, h, &r, TRUE)) right = std::max<int>(right, r.right);
+    }
+    return right;
+  };
+  auto range = [&] {
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(tv, SB_HORZ, &si);
+    return si.nMax + 1;
+  };
+  auto relabel = [&](HTREEITEM h, const char* text) {
+    TVITEM it{};
+    it.mask = TVIF_TEXT | TVIF_HANDLE;
+    it.hItem = h;
+    it.pszText = const_cast<char*>(text);
+    return TreeView_SetItem(tv, &it);
+  };
+  ASSERT_EQ(range(), widest());
+  struct Step {
+    HTREEITEM* item;
+    const char* text;
+    bool expandB;
+  } steps[] = {
+      {&b, "b: now the widest row of this narrow tree, and by far the widest", false},  // grows
+      {&b, "b: wider than the window, though not by as much", false},  // the widest shrinks
+      {&a, "a: a label that is a good deal wider than the window is", false},  // the same text
+      {&a, "a: shorter, yet wider than the window", false},  // the widest shrinks again
+      {&hidden, "a row under a collapsed parent, with a label longer than any", false},
+      {&a, "a", true},  // the hidden row shows and is the widest
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(relabel(*step.item, step.text)) << step.text;
+    if (step.expandB) TreeView_Expand(tv, b, TVE_EXPAND);
+    EXPECT_EQ(TextOf(tv, *step.item), std::string(step.text).substr(0, 63));
+    EXPECT_EQ(range(), widest()) << step.text;
+  }
+}
+
 TEST_F(TreeViewTest, TipShowsCutOffLabels) {
   NvClockSetManual(TRUE);
   HWND tv = Tree(TVS_HASLINES, 100);

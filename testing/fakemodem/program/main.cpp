@@ -226,7 +226,16 @@ int ServePty(fakemodem::CFakeModem& modem) {
     return 1;
   }
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  modem.SetOutput([master](std::span<const BYTE> bytes) { WriteAll(master, bytes); });
+  // Everything the modem answers to one read (a confirmation, its flow
+  // acknowledgement and a packet put back from the air, say) leaves in one
+  // write, as it would leave a device's serial port back to back.
+  std::vector<BYTE> answer;
+  modem.SetOutput([&answer](std::span<const BYTE> bytes) { answer.insert(answer.end(), bytes.begin(), bytes.end()); });
+  auto send = [&] {
+    if (answer.empty()) return;
+    WriteAll(master, answer);
+    answer.clear();
+  };
   std::printf("PTY %s\n", path);
   std::fflush(stdout);
   BYTE buffer[4096];
@@ -235,10 +244,12 @@ int ServePty(fakemodem::CFakeModem& modem) {
     if (poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
       const ssize_t n = read(master, buffer, sizeof buffer);
       if (n > 0) modem.Receive(std::span<const BYTE>(buffer, static_cast<size_t>(n)));
+      send();
     }
     modem.Tick(GetTickCount64());
     ReportAndClear(modem);
     SendRepeats(modem, GetTickCount64());
+    send();
   }
   NvPtyPairClose(master);
   return 0;

@@ -178,13 +178,17 @@ int SpinPollWatched(pollfd* fds, size_t n, bool* found) {
       declared = true;
       watch.declare(watch.ctx);
     }
+    // The watch is looked at on both sides of the poll: a look reads shared
+    // memory, the poll is a system call, and the answer most looked for is
+    // the watch's.
+    if ((*found = watch.look(watch.ctx))) return 1;
     const int r = PollFds(fds, n, 0);
     if (r != 0) return r;
     *found = watch.look(watch.ctx);
     return *found ? 1 : 0;
   });
-  // A look that found work ended the looking right after a poll that found
-  // nothing (no revents set).
+  // A look that found work ended the looking before any poll, or right
+  // after one that found nothing (no revents set).
   if (*found) k = 0;
   // What came after the last look, while the declaration still stood, came
   // without a wake.

@@ -55,6 +55,15 @@ struct TreeState {
   int top = 0;  // index of the first visible row shown
   int xOff = 0;  // pixels scrolled to the right
   int contentWidth = 0;
+  // What contentWidth was last measured by, row by row (UpdateHScroll): a
+  // new label adjusts it on its own only while all of this still holds. A
+  // callback label drawn since may have become narrower, which the paint
+  // does not measure again.
+  struct {
+    bool exact = false;
+    int indent = 0, imageCx = 0;
+    bool rootLines = false;
+  } measured;
   HWND tip = nullptr;      // the tooltip that shows labels cut off by the edge
   bool ownTip = false;     // created here, so destroyed here
   uintptr_t tipItem = 0;   // the item the tip currently stands for
@@ -307,15 +316,15 @@ LRESULT NotifyTree(HWND hwnd, UINT code, UINT action, const Node* oldItem, const
 
 void Invalidate(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
-// The widest row as far as it is known: own labels are measured, callback
-// labels count once they have been drawn (asking the parent for every row
-// of a long tree to size a scroll bar would defeat the callbacks).
 // Where a shown row ends, with a label of the given width.
 int RowRight(HWND hwnd, TreeState* s, const Node* n, int labelWidth) {
   const int cx = ImageWidth(s);
   return (Depth(n) + (RootLines(hwnd) ? 1 : 0)) * s->indent + (cx > 0 ? cx + 3 : 0) + labelWidth + 4;
 }
 
+// The widest row as far as it is known: own labels are measured, callback
+// labels count once they have been drawn (asking the parent for every row
+// of a long tree to size a scroll bar would defeat the callbacks).
 int ContentWidth(HWND hwnd, TreeState* s) {
   int widest = 0;
   ForEachRow(s, [&](Node* n, int) {
@@ -328,6 +337,7 @@ int ContentWidth(HWND hwnd, TreeState* s) {
 
 void UpdateHScroll(HWND hwnd, TreeState* s) {
   s->contentWidth = ContentWidth(hwnd, s);
+  s->measured = {true, s->indent, ImageWidth(s), RootLines(hwnd)};
   int view = Client(hwnd).right;
   int oldOff = s->xOff;
   s->xOff = std::clamp(s->xOff, 0, std::max(0, s->contentWidth - view));
@@ -767,8 +777,8 @@ void Paint(HWND hwnd, TreeState* s, HDC hdc) {
       if (!n) continue;
       if (!PaintRow(hwnd, s, hdc, n, row, pre)) return;
       if ((n = Alive(s, id)) && n->width >= 0) {
-        int cx = ImageWidth(s);
-        widest = std::max(widest, (Depth(n) + (RootLines(hwnd) ? 1 : 0)) * s->indent + (cx > 0 ? cx + 3 : 0) + n->width + 4);
+        widest = std::max(widest, RowRight(hwnd, s, n, n->width));
+        if (n->textCallback) s->measured.exact = false;
       }
     }
   }
@@ -1195,15 +1205,17 @@ LRESULT OnSetItem(HWND hwnd, TreeState* s, UINT, WPARAM, LPARAM lp) {
   // A new label of its own on an item is the common change (a pane of
   // values rewritten many times a second): the rows stay as they are, and
   // the sideways extent changes only if the row was or becomes the widest.
-  const bool labelOnly = (own.mask & ~static_cast<UINT>(TVIF_HANDLE)) == TVIF_TEXT && !n->textCallback &&
-                         own.pszText != LPSTR_TEXTCALLBACK && !IS_INTRESOURCE(own.pszText);
+  const bool labelOnly = !theirs && (own.mask & ~static_cast<UINT>(TVIF_HANDLE)) == TVIF_TEXT &&
+                         !n->textCallback && own.pszText != LPSTR_TEXTCALLBACK && !IS_INTRESOURCE(own.pszText);
   if (labelOnly) {
     const char* text = own.pszText ? own.pszText : "";
     if (n->text == text) return TRUE;
     const int oldWidth = n->width;
     ApplyItem(n, own);
     if (!Shown(n)) return TRUE;  // no row: nothing to measure or draw
-    if (oldWidth >= 0) {
+    const bool measuredStill = s->measured.exact && s->measured.indent == s->indent &&
+                               s->measured.imageCx == ImageWidth(s) && s->measured.rootLines == RootLines(hwnd);
+    if (oldWidth >= 0 && measuredStill) {
       const int oldRight = RowRight(hwnd, s, n, oldWidth);
       const int newRight = RowRight(hwnd, s, n, LabelWidth(hwnd, s, n));
       if (newRight > s->contentWidth || (oldRight >= s->contentWidth && newRight < oldRight)) UpdateHScroll(hwnd, s);

@@ -32,6 +32,7 @@ struct NotifyLog {
   std::vector<LPARAM> asked;
   bool keepAnswers = false;  // answer with TVIF_DI_SETITEM
   std::vector<std::string> setDisp;
+  std::map<LPARAM, std::string> dispText;  // a callback label other than "row N"
   std::string infoTip;  // TVN_GETINFOTIP answer ("" leaves the label)
   HFONT itemFont = nullptr;  // selected for second-level items, answering CDRF_NEWFONT
 };
@@ -70,7 +71,9 @@ LRESULT CALLBACK TreeParent(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (hdr->code == TVN_GETDISPINFOA) {
       auto* di = reinterpret_cast<NMTVDISPINFO*>(lp);
       g_log.asked.push_back(di->item.lParam);
-      if (di->item.mask & TVIF_TEXT)
+      if ((di->item.mask & TVIF_TEXT) && g_log.dispText.count(di->item.lParam))
+        snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "%s", g_log.dispText[di->item.lParam].c_str());
+      else if (di->item.mask & TVIF_TEXT)
         snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "row %ld", static_cast<long>(di->item.lParam));
       if (di->item.mask & TVIF_IMAGE) di->item.iImage = 7;
       if (g_log.keepAnswers) di->item.mask |= TVIF_DI_SETITEM;
@@ -690,6 +693,70 @@ TEST_F(TreeViewTest, RelabelledRowsKeepTheSidewaysRangeAtTheWidestRow) {
     EXPECT_EQ(TextOf(tv, *step.item), std::string(step.text).substr(0, 63));
     EXPECT_EQ(range(), widest()) << step.text;
   }
+}
+
+// The same after changes that move rows sideways or narrow a callback label
+// without a new label of their own: the next new label still finds the
+// widest row. A value the parent keeps still goes to the parent.
+TEST_F(TreeViewTest, RelabellingAfterOtherChangesStillFindsTheWidestRow) {
+  HWND tv = Tree(TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_NOTOOLTIPS, 100);
+  HTREEITEM own = Add(tv, TVI_ROOT, "own: a label that is a good deal wider than the window is");
+  TVINSERTSTRUCT is{};
+  is.hParent = TVI_ROOT;
+  is.hInsertAfter = TVI_LAST;
+  is.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE;
+  is.item.pszText = LPSTR_TEXTCALLBACK;
+  is.item.lParam = 5;
+  is.item.iImage = I_IMAGECALLBACK;
+  g_log.dispText[5] = "callback: the parent's label, at first wider than any other by far";
+  HTREEITEM answered = TreeView_InsertItem(tv, &is);
+  UpdateWindow(tv);
+  nv::test::RunUntilIdle();
+  auto widest = [&] {
+    int right = 0;
+    for (HTREEITEM h : {own, answered}) {
+      RECT r{};
+      if (TreeView_GetItemRect(tv, h, &r, TRUE)) right = std::max<int>(right, r.right);
+    }
+    return right;
+  };
+  auto range = [&] {
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(tv, SB_HORZ, &si);
+    return si.nMax + 1;
+  };
+  auto relabel = [&](const char* text) {
+    TVITEM it{};
+    it.mask = TVIF_TEXT | TVIF_HANDLE;
+    it.hItem = own;
+    it.pszText = const_cast<char*>(text);
+    return TreeView_SetItem(tv, &it);
+  };
+  ASSERT_EQ(range(), widest());
+  // The parent's label narrows and is drawn so; then the own row, now the
+  // widest, narrows too.
+  g_log.dispText[5] = "callback: short";
+  InvalidateRect(tv, nullptr, TRUE);
+  UpdateWindow(tv);
+  ASSERT_TRUE(relabel("own: still wider than the window, not by as much"));
+  EXPECT_EQ(range(), widest()) << "after a callback label narrowed";
+  // Every row moves right by the indent; the own row narrows a little.
+  TreeView_SetIndent(tv, 40);
+  ASSERT_TRUE(relabel("own: still wider than the window, not by so much"));
+  EXPECT_EQ(range(), widest()) << "after the indent changed";
+  // An item with a label of its own and an image the parent keeps, given
+  // its label again with a new image: the image goes to the parent.
+  is.item.pszText = const_cast<char*>("mixed");
+  is.item.lParam = 6;
+  HTREEITEM mixed = TreeView_InsertItem(tv, &is);
+  g_log.setDisp.clear();
+  TVITEM it{};
+  it.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_HANDLE;
+  it.hItem = mixed;
+  it.pszText = const_cast<char*>("mixed");
+  it.iImage = 3;
+  EXPECT_TRUE(TreeView_SetItem(tv, &it));
+  EXPECT_EQ(g_log.setDisp, std::vector<std::string>{"mixed"});
 }
 
 TEST_F(TreeViewTest, TipShowsCutOffLabels) {

@@ -197,13 +197,15 @@ NVAPI void SpinBeforeNextWait(unsigned budgetUs);
 // Work of the calling thread that its waits can look at without a system
 // call (messages in memory another process writes). While a wait with hooks,
 // or the short wait below, looks before it sleeps (see SpinBeforeNextWait),
-// it calls `declare` once, asks `look` between its polls, and calls
-// `undeclare` before it sleeps or returns. While declared, the source's
-// producers may leave out the wake they would send through a descriptor,
-// since the thread looks anyway: `undeclare` therefore says whether work may
-// have come (true: the wait does not sleep; a wait with hooks runs them, the
-// short wait returns as woken unless a descriptor is readable). `look` true ends the looking the same way. A
-// watch whose work only some waits serve declares nothing in the others.
+// it calls `declare` once, asks `look` before and after each of its polls,
+// and calls `undeclare` before it sleeps or returns. While declared, the
+// source's producers may leave out the wake they would send through a
+// descriptor, since the thread looks anyway: `undeclare` therefore says
+// whether work may have come (true: the wait does not sleep; a wait with
+// hooks runs them, the short wait returns as woken unless a descriptor is
+// readable). `look` true ends the looking the same way, possibly before any
+// poll. A watch whose work only
+// some waits serve declares nothing in the others.
 // One watch per thread; a watch without functions takes it away.
 struct SpinWatch {
   void (*declare)(void* ctx) = nullptr;

@@ -56,13 +56,13 @@ struct TreeState {
   int xOff = 0;  // pixels scrolled to the right
   int contentWidth = 0;
   // What contentWidth was last measured by, row by row (UpdateHScroll): a
-  // new label adjusts it on its own only while all of this still holds. A
-  // callback label drawn since may have become narrower, which the paint
-  // does not measure again.
+  // new label adjusts it on its own only while all of this still holds.
+  // `exact` goes when a callback label is measured at another width or its
+  // answer is kept for good: the range only ever widens for those.
   struct {
     bool exact = false;
     int indent = 0, imageCx = 0;
-    bool rootLines = false;
+    bool rootLines = false, noHScroll = false;
   } measured;
   HWND tip = nullptr;      // the tooltip that shows labels cut off by the edge
   bool ownTip = false;     // created here, so destroyed here
@@ -253,7 +253,7 @@ Display DisplayOf(HWND hwnd, TreeState* s, Node* n, UINT want = TVIF_TEXT | TVIF
   if (ask & TVIF_CHILDREN) d.children = di.item.cChildren;
   // TVIF_DI_SETITEM: the parent hands the values over for good.
   if ((di.item.mask & TVIF_DI_SETITEM) && (n = Alive(s, id))) {
-    if (ask & TVIF_TEXT) n->text = d.text, n->textCallback = false, n->width = -1;
+    if (ask & TVIF_TEXT) n->text = d.text, n->textCallback = false, n->width = -1, s->measured.exact = false;
     if (ask & TVIF_IMAGE) n->image = d.image;
     if (ask & TVIF_SELECTEDIMAGE) n->selImage = d.selImage;
     if (ask & TVIF_CHILDREN) n->children = d.children;
@@ -265,8 +265,14 @@ Display DisplayOf(HWND hwnd, TreeState* s, Node* n, UINT want = TVIF_TEXT | TVIF
 // text may change between two asks), an own label once.
 int LabelWidth(HWND hwnd, TreeState* s, Node* n, const std::string* shown = nullptr) {
   if (n->width >= 0 && !n->textCallback) return n->width;
+  const uintptr_t id = n->id;  // the parent may delete the item while it answers
   int w = TextWidth(hwnd, s, shown ? *shown : DisplayOf(hwnd, s, n, TVIF_TEXT).text);
-  if (Node* again = Alive(s, n->id)) again->width = w;
+  if (Node* again = Alive(s, id)) {
+    // A callback label measured anew may no longer be as wide as the
+    // sideways range counts it.
+    if (again->textCallback && again->width != w) s->measured.exact = false;
+    again->width = w;
+  }
   return w;
 }
 
@@ -337,7 +343,7 @@ int ContentWidth(HWND hwnd, TreeState* s) {
 
 void UpdateHScroll(HWND hwnd, TreeState* s) {
   s->contentWidth = ContentWidth(hwnd, s);
-  s->measured = {true, s->indent, ImageWidth(s), RootLines(hwnd)};
+  s->measured = {true, s->indent, ImageWidth(s), RootLines(hwnd), (StyleOf(hwnd) & TVS_NOHSCROLL) != 0};
   int view = Client(hwnd).right;
   int oldOff = s->xOff;
   s->xOff = std::clamp(s->xOff, 0, std::max(0, s->contentWidth - view));
@@ -778,7 +784,6 @@ void Paint(HWND hwnd, TreeState* s, HDC hdc) {
       if (!PaintRow(hwnd, s, hdc, n, row, pre)) return;
       if ((n = Alive(s, id)) && n->width >= 0) {
         widest = std::max(widest, RowRight(hwnd, s, n, n->width));
-        if (n->textCallback) s->measured.exact = false;
       }
     }
   }
@@ -1214,7 +1219,8 @@ LRESULT OnSetItem(HWND hwnd, TreeState* s, UINT, WPARAM, LPARAM lp) {
     ApplyItem(n, own);
     if (!Shown(n)) return TRUE;  // no row: nothing to measure or draw
     const bool measuredStill = s->measured.exact && s->measured.indent == s->indent &&
-                               s->measured.imageCx == ImageWidth(s) && s->measured.rootLines == RootLines(hwnd);
+                               s->measured.imageCx == ImageWidth(s) && s->measured.rootLines == RootLines(hwnd) &&
+                               s->measured.noHScroll == ((StyleOf(hwnd) & TVS_NOHSCROLL) != 0);
     if (oldWidth >= 0 && measuredStill) {
       const int oldRight = RowRight(hwnd, s, n, oldWidth);
       const int newRight = RowRight(hwnd, s, n, LabelWidth(hwnd, s, n));

@@ -8,6 +8,7 @@
 #include <win/gditest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 
 NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
@@ -708,10 +709,7 @@ TEST_F(TreeViewTest, RelabellingAfterOtherChangesStillFindsTheWidestRow) {
   is.item.pszText = LPSTR_TEXTCALLBACK;
   is.item.lParam = 5;
   is.item.iImage = I_IMAGECALLBACK;
-  g_log.dispText[5] = "callback: the parent's label, at first wider than any other by far";
   HTREEITEM answered = TreeView_InsertItem(tv, &is);
-  UpdateWindow(tv);
-  nv::test::RunUntilIdle();
   auto widest = [&] {
     int right = 0;
     for (HTREEITEM h : {own, answered}) {
@@ -732,18 +730,61 @@ TEST_F(TreeViewTest, RelabellingAfterOtherChangesStillFindsTheWidestRow) {
     it.pszText = const_cast<char*>(text);
     return TreeView_SetItem(tv, &it);
   };
-  ASSERT_EQ(range(), widest());
-  // The parent's label narrows and is drawn so; then the own row, now the
-  // widest, narrows too.
-  g_log.dispText[5] = "callback: short";
-  InvalidateRect(tv, nullptr, TRUE);
-  UpdateWindow(tv);
-  ASSERT_TRUE(relabel("own: still wider than the window, not by as much"));
-  EXPECT_EQ(range(), widest()) << "after a callback label narrowed";
-  // Every row moves right by the indent; the own row narrows a little.
+  const char* const kWide = "callback: the parent's label, at first wider than any other by far";
+  // Each step makes the parent's label the widest row, drawn so, and the
+  // own row the widest after it; then something narrows the range behind
+  // the tree's back, and the own row, now the widest, gets a narrower label.
+  struct Step {
+    const char* what;
+    std::function<void()> narrow;
+  } steps[] = {
+      {"a callback label drawn narrower",
+       [&] {
+         g_log.dispText[5] = "callback: short";
+         InvalidateRect(tv, nullptr, TRUE);
+         UpdateWindow(tv);
+       }},
+      {"a callback label measured narrower without a paint",
+       [&] {
+         g_log.dispText[5] = "callback: short";
+         RECT r{};
+         TreeView_GetItemRect(tv, answered, &r, TRUE);
+       }},
+      {"a narrower callback answer kept for good",
+       [&] {
+         g_log.dispText[5] = "callback: short";
+         g_log.keepAnswers = true;
+         InvalidateRect(tv, nullptr, TRUE);
+         UpdateWindow(tv);
+         g_log.keepAnswers = false;
+       }},
+  };
+  int n = 0;
+  for (const Step& step : steps) {
+    // Each step starts from a callback label (the third one's answer is
+    // kept, so it is made a callback again), drawn wide.
+    TVITEM back{};
+    back.mask = TVIF_TEXT | TVIF_HANDLE;
+    back.hItem = answered;
+    back.pszText = LPSTR_TEXTCALLBACK;
+    ASSERT_TRUE(TreeView_SetItem(tv, &back));
+    g_log.dispText[5] = kWide;
+    InvalidateRect(tv, nullptr, TRUE);
+    UpdateWindow(tv);
+    ASSERT_TRUE(relabel(++n % 2 ? "own: a label that is a good deal wider than the window is"
+                                : "own: a label that is a good deal wider than the window was"));
+    ASSERT_EQ(range(), widest()) << step.what;
+    step.narrow();
+    ASSERT_TRUE(relabel("own: still wider than the window, not by as much"));
+    EXPECT_EQ(range(), widest()) << "after " << step.what;
+  }
+  // The indent narrows (the rows move left); the widest row narrows a little.
   TreeView_SetIndent(tv, 40);
-  ASSERT_TRUE(relabel("own: still wider than the window, not by so much"));
-  EXPECT_EQ(range(), widest()) << "after the indent changed";
+  ASSERT_TRUE(relabel("own: still wider than the window, though not by as much"));
+  ASSERT_EQ(range(), widest());
+  TreeView_SetIndent(tv, 19);
+  ASSERT_TRUE(relabel("own: still wider than the window, though not by much"));
+  EXPECT_EQ(range(), widest()) << "after the indent narrowed";
   // An item with a label of its own and an image the parent keeps, given
   // its label again with a new image: the image goes to the parent.
   is.item.pszText = const_cast<char*>("mixed");

@@ -34,6 +34,7 @@ struct NotifyLog {
   bool keepAnswers = false;  // answer with TVIF_DI_SETITEM
   std::vector<std::string> setDisp;
   std::map<LPARAM, std::string> dispText;  // a callback label other than "row N"
+  bool deleteWhenAsked = false;  // the parent deletes the item it is asked about
   std::string infoTip;  // TVN_GETINFOTIP answer ("" leaves the label)
   HFONT itemFont = nullptr;  // selected for second-level items, answering CDRF_NEWFONT
 };
@@ -72,6 +73,7 @@ LRESULT CALLBACK TreeParent(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (hdr->code == TVN_GETDISPINFOA) {
       auto* di = reinterpret_cast<NMTVDISPINFO*>(lp);
       g_log.asked.push_back(di->item.lParam);
+      if (g_log.deleteWhenAsked) TreeView_DeleteItem(hdr->hwndFrom, di->item.hItem);
       if ((di->item.mask & TVIF_TEXT) && g_log.dispText.count(di->item.lParam))
         snprintf(di->item.pszText, static_cast<size_t>(di->item.cchTextMax), "%s", g_log.dispText[di->item.lParam].c_str());
       else if (di->item.mask & TVIF_TEXT)
@@ -798,6 +800,28 @@ TEST_F(TreeViewTest, RelabellingAfterOtherChangesStillFindsTheWidestRow) {
   it.iImage = 3;
   EXPECT_TRUE(TreeView_SetItem(tv, &it));
   EXPECT_EQ(g_log.setDisp, std::vector<std::string>{"mixed"});
+}
+
+// A parent that deletes an item while it answers for its label: the tree
+// does not touch the item again, and a later measure finds it gone.
+TEST_F(TreeViewTest, AnItemItsParentDeletesWhileAnsweringIsNotTouchedAgain) {
+  HWND tv = Tree();
+  TVINSERTSTRUCT is{};
+  is.hParent = TVI_ROOT;
+  is.hInsertAfter = TVI_LAST;
+  is.item.mask = TVIF_TEXT | TVIF_PARAM;
+  is.item.pszText = LPSTR_TEXTCALLBACK;
+  is.item.lParam = 9;
+  HTREEITEM doomed = TreeView_InsertItem(tv, &is);
+  HTREEITEM stays = Add(tv, TVI_ROOT, "stays");
+  g_log.deleteWhenAsked = true;
+  RECT r{};
+  std::memcpy(&r, &doomed, sizeof doomed);
+  SendMessage(tv, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+  g_log.deleteWhenAsked = false;
+  EXPECT_FALSE(TreeView_GetItemRect(tv, doomed, &r, TRUE));
+  EXPECT_TRUE(TreeView_GetItemRect(tv, stays, &r, TRUE));
+  EXPECT_EQ(TreeView_GetCount(tv), 1u);
 }
 
 TEST_F(TreeViewTest, TipShowsCutOffLabels) {

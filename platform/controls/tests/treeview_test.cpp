@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 
 NV_TEST_SANDBOX(nv::test::Headless{1024, 768});
@@ -140,6 +141,28 @@ class TreeViewTest : public ControlsTest {
     it.pszText = buf;
     it.cchTextMax = sizeof buf;
     return TreeView_GetItem(tv, &it) ? buf : "<bad>";
+  }
+  // Where the widest of the items' label rectangles ends (hidden items have none).
+  static int WidestLabel(HWND tv, std::initializer_list<HTREEITEM> items) {
+    int right = 0;
+    for (HTREEITEM h : items) {
+      RECT r{};
+      if (TreeView_GetItemRect(tv, h, &r, TRUE)) right = std::max<int>(right, r.right);
+    }
+    return right;
+  }
+  // How far the sideways scroll bar reaches.
+  static int SidewaysRange(HWND tv) {
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(tv, SB_HORZ, &si);
+    return si.nMax + 1;
+  }
+  static BOOL Relabel(HWND tv, HTREEITEM h, const char* text) {
+    TVITEM it{};
+    it.mask = TVIF_TEXT | TVIF_HANDLE;
+    it.hItem = h;
+    it.pszText = const_cast<char*>(text);
+    return TreeView_SetItem(tv, &it);
   }
   static std::vector<std::string> Children(HWND tv, HTREEITEM parent) {
     std::vector<std::string> out;
@@ -657,26 +680,9 @@ TEST_F(TreeViewTest, RelabelledRowsKeepTheSidewaysRangeAtTheWidestRow) {
   HTREEITEM b = Add(tv, TVI_ROOT, "b: wider than the window, though not by as much");
   HTREEITEM hidden = Add(tv, b, "under a collapsed parent");
   nv::test::RunUntilIdle();
-  auto widest = [&] {
-    int right = 0;
-    for (HTREEITEM h : {a, b, hidden}) {
-      RECT r{};
-      if (TreeView_GetItemRect(tv, h, &r, TRUE)) right = std::max<int>(right, r.right);
-    }
-    return right;
-  };
-  auto range = [&] {
-    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
-    GetScrollInfo(tv, SB_HORZ, &si);
-    return si.nMax + 1;
-  };
-  auto relabel = [&](HTREEITEM h, const char* text) {
-    TVITEM it{};
-    it.mask = TVIF_TEXT | TVIF_HANDLE;
-    it.hItem = h;
-    it.pszText = const_cast<char*>(text);
-    return TreeView_SetItem(tv, &it);
-  };
+  auto widest = [&] { return WidestLabel(tv, {a, b, hidden}); };
+  auto range = [&] { return SidewaysRange(tv); };
+  auto relabel = [&](HTREEITEM h, const char* text) { return Relabel(tv, h, text); };
   ASSERT_EQ(range(), widest());
   struct Step {
     HTREEITEM* item;
@@ -712,26 +718,9 @@ TEST_F(TreeViewTest, RelabellingAfterOtherChangesStillFindsTheWidestRow) {
   is.item.lParam = 5;
   is.item.iImage = I_IMAGECALLBACK;
   HTREEITEM answered = TreeView_InsertItem(tv, &is);
-  auto widest = [&] {
-    int right = 0;
-    for (HTREEITEM h : {own, answered}) {
-      RECT r{};
-      if (TreeView_GetItemRect(tv, h, &r, TRUE)) right = std::max<int>(right, r.right);
-    }
-    return right;
-  };
-  auto range = [&] {
-    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
-    GetScrollInfo(tv, SB_HORZ, &si);
-    return si.nMax + 1;
-  };
-  auto relabel = [&](const char* text) {
-    TVITEM it{};
-    it.mask = TVIF_TEXT | TVIF_HANDLE;
-    it.hItem = own;
-    it.pszText = const_cast<char*>(text);
-    return TreeView_SetItem(tv, &it);
-  };
+  auto widest = [&] { return WidestLabel(tv, {own, answered}); };
+  auto range = [&] { return SidewaysRange(tv); };
+  auto relabel = [&](const char* text) { return Relabel(tv, own, text); };
   const char* const kWide = "callback: the parent's label, at first wider than any other by far";
   // Each step makes the parent's label the widest row, drawn so, and the
   // own row the widest after it; then something narrows the range behind
@@ -765,11 +754,7 @@ TEST_F(TreeViewTest, RelabellingAfterOtherChangesStillFindsTheWidestRow) {
   for (const Step& step : steps) {
     // Each step starts from a callback label (the third one's answer is
     // kept, so it is made a callback again), drawn wide.
-    TVITEM back{};
-    back.mask = TVIF_TEXT | TVIF_HANDLE;
-    back.hItem = answered;
-    back.pszText = LPSTR_TEXTCALLBACK;
-    ASSERT_TRUE(TreeView_SetItem(tv, &back));
+    ASSERT_TRUE(Relabel(tv, answered, LPSTR_TEXTCALLBACK));
     g_log.dispText[5] = kWide;
     InvalidateRect(tv, nullptr, TRUE);
     UpdateWindow(tv);

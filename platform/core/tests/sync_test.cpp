@@ -39,6 +39,21 @@ DWORD Join(HANDLE h) {
   return code;
 }
 
+// Waits until `work` is set, in one of the kinds of wait that look before
+// they sleep, by round: the message loop's wait for hooks alone, one with a
+// deadline, or the short wait on descriptor `fd` (key `key`), which asks
+// whether the work is still missing once it is armed. A wake meant for an
+// earlier round ends a wait early: it waits again.
+void WaitOfEachKindUntil(int round, int fd, uint64_t key, std::atomic<bool>& work) {
+  auto idle = [](void* ctx) { return !static_cast<std::atomic<bool>*>(ctx)->load(); };
+  int which = -1;
+  while (!work.load()) {
+    if (round % 3 == 0) nv::Wait(0, nullptr, 0, INFINITE, QS_ALLINPUT, &which);
+    else if (round % 3 == 1) nv::Wait(0, nullptr, 0, 60000, QS_ALLINPUT, &which);
+    else nv::WaitReadableOrWake(&fd, &key, 1, idle, &work);
+  }
+}
+
 class ManualClock : public ::testing::Test {
  protected:
   void SetUp() override { NvClockSetManual(TRUE); }
@@ -545,18 +560,10 @@ TEST(WakeHook, WorkAnnouncedOnlyToAThreadThatLooksIsNeverLost) {
     nv::SetSpinWatch(watch);
     tid = GetCurrentThreadId();
     const uint64_t key = 0x5A00;  // a key of its own, as the descriptor closes after the test
-    // What the short wait asks once it is armed: a wake before that is not kept.
-    auto idle = [](void* ctx) { return !static_cast<Source*>(ctx)->work.load(); };
     for (int i = 0; i < kRounds; ++i) {
       nv::SpinBeforeNextWait(200);
       SetEvent(started);
-      int which = -1;
-      // A wake meant for an earlier round ends a wait early: the round waits again.
-      while (!src.work.load()) {
-        if (i % 3 == 0) nv::Wait(0, nullptr, 0, INFINITE, QS_ALLINPUT, &which);
-        else if (i % 3 == 1) nv::Wait(0, nullptr, 0, 60000, QS_ALLINPUT, &which);
-        else nv::WaitReadableOrWake(&pipefd[0], &key, 1, idle, &src);
-      }
+      WaitOfEachKindUntil(i, pipefd[0], key, src.work);
       src.work = false;
       SetEvent(ended);
     }
@@ -630,7 +637,6 @@ TEST(WakeHook, WorkFoundAsTheLookingEndsEndsTheWait) {
   // The thread keeps the descriptor in its set after the test: a key no
   // other wait of the process gives a file.
   const uint64_t key = 0x5A01;
-  auto idle = [](void* ctx) { return !static_cast<Source*>(ctx)->work.load(); };
   // A round whose wait did not look (the load, or the thread's backing off
   // after a contended look) sleeps until it is woken here; one that looked
   // and still sleeps after a second lost its work.
@@ -657,11 +663,7 @@ TEST(WakeHook, WorkFoundAsTheLookingEndsEndsTheWait) {
     src.work = false;
     src.declares = 0;
     nv::SpinBeforeNextWait(500);
-    int which = -1;
-    if (i % 3 == 0) nv::Wait(0, nullptr, 0, INFINITE, QS_ALLINPUT, &which);
-    else if (i % 3 == 1) nv::Wait(0, nullptr, 0, 60000, QS_ALLINPUT, &which);
-    else
-      while (!src.work.load()) nv::WaitReadableOrWake(&pipefd[0], &key, 1, idle, &src);
+    WaitOfEachKindUntil(i, pipefd[0], key, src.work);
     ++src.rounds;
   }
   over = true;

@@ -204,9 +204,8 @@ NVAPI void SpinBeforeNextWait(unsigned budgetUs);
 // whether work may have come (true: the wait does not sleep; a wait with
 // hooks runs them, the short wait returns as woken unless a descriptor is
 // readable). `look` true ends the looking the same way, possibly before any
-// poll. A watch whose work only
-// some waits serve declares nothing in the others.
-// One watch per thread; a watch without functions takes it away.
+// poll. A watch whose work only some waits serve declares nothing in the
+// others. One watch per thread; a watch without functions takes it away.
 struct SpinWatch {
   void (*declare)(void* ctx) = nullptr;
   bool (*look)(void* ctx) = nullptr;

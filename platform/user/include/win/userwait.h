@@ -54,7 +54,7 @@ struct IncomingWork {
   // Optional: the source's work looked at while the thread spins before it
   // sleeps (see nv::SpinWatch), in the waits that serve incoming work only.
   // One source of the thread may have one.
-  SpinWatch spinWatch;
+  SpinWatch spinWatch{};
 };
 
 // Registers a source of incoming work for the calling thread; returns a cookie (> 0).

@@ -573,6 +573,12 @@ int CMainFrame::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
   return ::MessageBox(GetSafeHwnd(), lpszText, caption, nType);
 }
 
+int CMainFrame::MessageBoxOver(HWND hOwner, LPCTSTR lpszText, UINT nType) {
+  if (hOwner == nullptr || !::IsWindow(hOwner)) return MessageBox(lpszText, nullptr, nType);
+  const char* caption = AfxGetApp() ? AfxGetAppName() : "Zerovid";
+  return ::MessageBox(hOwner, lpszText, caption, nType);
+}
+
 void CMainFrame::ReportDeviceError(const std::string& text, UINT nType, LPCTSTR lpszCaption) {
   if (!GetSafeHwnd()) return;
   if (m_errors.Report(text, lpszCaption != nullptr ? lpszCaption : "", nType, ::GetTickCount64())) {

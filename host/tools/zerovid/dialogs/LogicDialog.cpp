@@ -98,6 +98,12 @@ void CLogicDialog::EndDialog(int nResult) {
   if (m_hWnd) CDialog::EndDialog(nResult);
 }
 
+HWND CLogicDialog::BoxOwner() {
+  // A hidden dialog (a modeless one closed while its transfer goes on)
+  // leaves its boxes to the frame, where the person sees them.
+  return m_hWnd && ::IsWindowVisible(m_hWnd) ? m_hWnd : nullptr;
+}
+
 // ------------------------------------------------------------ the binding
 CLogicDialog::Kind CLogicDialog::KindOf(HWND hCtrl) {
   char cls[64] = {};

@@ -47,6 +47,7 @@ class CLogicDialog : public CDialog, public IDialogHost {
   void SetFocus(int nID) override;
   void ShowWindow(bool show) override;
   void EndDialog(int nResult) override;
+  HWND BoxOwner() override;
 
   // The registry key of the profile sections, under HKEY_CURRENT_USER.
   static constexpr const char* kProfileKey = "Software\\Norvale\\Zerovid";

@@ -84,6 +84,12 @@ class IMainFrame {
   virtual BOOL PumpMessagesUntil(DWORD dwMilliseconds) = 0;
   // A message box over the frame; null caption = the application's title.
   virtual int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) = 0;
+  // A message box that one of the frame's dialogs asks: over that dialog
+  // (hOwner), which takes no input while the box is up, or over the frame
+  // when hOwner is null.
+  virtual int MessageBoxOver(HWND /*hOwner*/, LPCTSTR lpszText, UINT nType) {
+    return MessageBox(lpszText, nullptr, nType);
+  }
   // What the device's messages tell that the person must see (an error
   // status, a reply that makes no sense): a box with the text, which asks
   // nothing. The receive code goes on at once: the frame shows the box once

@@ -120,7 +120,7 @@ void CTransferDialogLogic::ScheduleStep(DWORD nMilliseconds) {
 }
 
 int CTransferDialogLogic::MessageBox(const std::string& text, UINT nType) {
-  return m_frame.MessageBox(text.c_str(), nullptr, nType);
+  return m_frame.MessageBoxOver(m_host.BoxOwner(), text.c_str(), nType);
 }
 
 void CTransferDialogLogic::ReportDeviceError(const std::string& text, UINT nType) {

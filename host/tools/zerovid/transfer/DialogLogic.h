@@ -113,6 +113,9 @@ class IDialogHost {
   virtual void ShowWindow(bool show) = 0;
   // Modal dialogs end.
   virtual void EndDialog(int nResult) = 0;
+  // The window the dialog's message boxes are put over: the dialog's own
+  // while it shows, else null (the frame's).
+  virtual HWND BoxOwner() = 0;
 };
 
 class CTransferDialogLogic {

@@ -607,6 +607,29 @@ TEST_F(DialogWindowsTest, SendFileHiddenKeepsTakingSendConfirmations) {
   EXPECT_TRUE(dlg.Logic().IsSending());
 }
 
+// Send file asks over itself, so that the dialog takes no click while its
+// question is up (a second Abort would ask again behind the first box).
+TEST_F(DialogWindowsTest, SendFileAsksWhetherToAbortOverItself) {
+  nv::test::TempDir tmp;
+  const std::string path = tmp / "data.bin";
+  std::ofstream(path, std::ios::binary) << std::string(300, 'a');
+  CSendFileDlg& dlg = frame->m_dlgSendFile;
+  Device().m_nDeviceType = DeviceTypePrimeIec432;
+  dlg.Show();
+  const HWND h = dlg.m_hWnd;
+  Type(h, 1126, path.c_str());
+  Click(h, 1105);
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(TakeWrites().size(), 1u);
+  nv::test::ScriptedMessageBoxes boxes({IDNO});
+  Click(h, 1105);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Abort current file transfer?");
+  EXPECT_EQ(boxes.Boxes()[0].owner, h);
+  EXPECT_TRUE(dlg.Logic().IsSending());
+  EXPECT_EQ(TextOf(h, 1105), "Abort");
+}
+
 // The files to send and to flash come from the profile's "General"
 // section, whole however long, and a browse writes the choice back.
 TEST_F(DialogWindowsTest, TransferPathsComeFromTheProfileWhole) {
@@ -636,7 +659,9 @@ TEST_F(DialogWindowsTest, ClosingFirmwareFlashWhileFlashingAbortsAndCleansUp) {
   nv::test::ScriptedMessageBoxes boxes({IDYES});
   std::vector<Bytes> started, closing;
   bool flashingBeforeClose = false, closeEnabled = true;
+  HWND window = nullptr;
   const INT_PTR r = Run(FrameDialog::FirmwareFlash, 186, [&](HWND dlg) {
+    window = dlg;
     Type(dlg, 1129, path.c_str());
     Click(dlg, 1121);
     nv::test::RunUntilIdle();  // the start packet, at once
@@ -653,6 +678,8 @@ TEST_F(DialogWindowsTest, ClosingFirmwareFlashWhileFlashingAbortsAndCleansUp) {
   EXPECT_TRUE(flashingBeforeClose);
   EXPECT_FALSE(closeEnabled);
   EXPECT_EQ(BoxTexts(boxes), (std::vector<std::string>{"Abort firmware flash?"}));
+  // Over the dialog, not the frame the modal dialog has disabled.
+  EXPECT_EQ(boxes.Boxes()[0].owner, window);
   ASSERT_EQ(closing.size(), 1u);
   EXPECT_EQ(Hex(Bytes(closing[0].begin() + 8, closing[0].end())), "FF FF");
   EXPECT_FALSE(logic.IsFlashing());

@@ -33,6 +33,7 @@ class CManualDialogHost : public IDialogHost {
   void SetFocus(int nID) override { m_nFocus = nID; }
   void ShowWindow(bool show) override;
   void EndDialog(int nResult) override;
+  HWND BoxOwner() override { return nullptr; }
 
   // Delivers the posted messages, then each timer that is due (once), then
   // what those posted; true when anything ran.

@@ -1373,11 +1373,15 @@ void X11Backend::MappedLocked(X11Surface* s) {
   if (s->pendingFocus) FocusLocked(s);
   RestackUnderLocked(s);
   // Owned windows shown before their owner (floating panes of a layout being
-  // restored) were taken by the window manager as windows of their own: told
-  // their owner again, they go with it.
+  // restored) were taken by the window manager as windows of their own, and
+  // the owner, shown after them, went on top: told their owner again, they go
+  // with it, and are raised over it as owned windows stand.
   if (wmPresent_ && !s->overrideRedirect)
     for (auto& [w, o] : byWindow_)
-      if (o->transientFor == s->win && !o->overrideRedirect && o->mapped) XSetTransientForHint(dpy_, o->win, s->win);
+      if (o->transientFor == s->win && !o->overrideRedirect && o->mapped) {
+        XSetTransientForHint(dpy_, o->win, s->win);
+        XRaiseWindow(dpy_, o->win);
+      }
 }
 
 void X11Backend::FocusChangedLocked(X11Surface* s, const XFocusChangeEvent& fe, bool in, std::vector<Action>& out) {

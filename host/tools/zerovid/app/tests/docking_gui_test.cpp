@@ -1013,7 +1013,14 @@ TEST_P(ZerovidPanes, AFloatingPaneIsZerovidsOwnWindowOnTheDesktop) {
   const Pane again = Ask(phy);
   EXPECT_EQ(again.state, PaneState::kFloating) << ShowPane(again);
   EXPECT_TRUE(Near(again.window, pane.window)) << "was " << Show(pane.window) << ", is " << Show(again.window);
-  EXPECT_TRUE(WaitFor([&] { return Shown("PHY PIB") != 0; }, 10000)) << "the floating pane did not come back";
+  ::Window floatingAgain = 0;
+  EXPECT_TRUE(WaitFor([&] { return (floatingAgain = Shown("PHY PIB")) != 0; }, 10000))
+      << "the floating pane did not come back";
+  // The layout comes back before the frame is shown; the frame, shown last,
+  // still has its own windows over it.
+  EXPECT_TRUE(WaitFor([&] { return floatingAgain != 0 && StackedAbove(floatingAgain, m_frame); }, 10000))
+      << "the floating pane came back under Zerovid's main window";
+  Shot("floating-again");
   Close();
 }
 

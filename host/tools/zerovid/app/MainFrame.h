@@ -149,8 +149,8 @@ class CMainFrame : public CKitFrameWnd,
   void OnTxTotals(const TransferStatus& status) override;
   BOOL PumpMessagesUntil(DWORD dwMilliseconds) override;
   int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK) override;
-  // Over the dialog while it is one of the program's windows, else over the
-  // frame.
+  // Over the dialog while it is one of the program's windows, with the frame
+  // disabled as well while the box is up; else over the frame.
   int MessageBoxOver(HWND hOwner, LPCTSTR lpszText, UINT nType) override;
   // Shown after the message is handled (WM_SHOW_DEVICE_ERROR), one box at a
   // time; a text that comes again while its box is up or soon after is

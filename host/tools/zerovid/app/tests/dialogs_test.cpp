@@ -607,8 +607,11 @@ TEST_F(DialogWindowsTest, SendFileHiddenKeepsTakingSendConfirmations) {
   EXPECT_TRUE(dlg.Logic().IsSending());
 }
 
-// Send file asks over itself, so that the dialog takes no click while its
-// question is up (a second Abort would ask again behind the first box).
+// Send file asks over itself: neither the dialog nor the frame takes a
+// click while its question is up (a second Abort would ask again behind the
+// first box; the frame closed under it would take the dialog with it). A
+// close that comes meanwhile waits for the answer. Hidden, the dialog leaves
+// its boxes to the frame.
 TEST_F(DialogWindowsTest, SendFileAsksWhetherToAbortOverItself) {
   nv::test::TempDir tmp;
   const std::string path = tmp / "data.bin";
@@ -621,13 +624,38 @@ TEST_F(DialogWindowsTest, SendFileAsksWhetherToAbortOverItself) {
   Click(h, 1105);
   nv::test::RunUntilIdle();
   ASSERT_EQ(TakeWrites().size(), 1u);
-  nv::test::ScriptedMessageBoxes boxes({IDNO});
+  {
+    nv::test::ScriptedMessageBoxes boxes({IDNO});
+    Click(h, 1105);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Abort current file transfer?");
+    EXPECT_EQ(boxes.Boxes()[0].owner, h);
+    EXPECT_TRUE(dlg.Logic().IsSending());
+    EXPECT_EQ(TextOf(h, 1105), "Abort");
+  }
+  // The box itself, as a person has it: a close of the frame while it is up.
+  const HWND main = frame->m_hWnd;
+  bool dialogTakesInput = true, frameTakesInput = true, frameLivesOn = false;
+  HWND owner = nullptr;
+  nv::test::DialogScript question([&](HWND box) {
+    owner = ::GetWindow(box, GW_OWNER);
+    dialogTakesInput = ::IsWindowEnabled(h) != FALSE;
+    frameTakesInput = ::IsWindowEnabled(main) != FALSE;
+    ::SendMessage(main, WM_CLOSE, 0, 0);
+    frameLivesOn = ::IsWindow(main) != FALSE;
+    if (::IsWindow(box)) ::EndDialog(box, IDNO);
+  });
   Click(h, 1105);
-  ASSERT_EQ(boxes.Count(), 1u);
-  EXPECT_EQ(boxes.Boxes()[0].text, "Abort current file transfer?");
-  EXPECT_EQ(boxes.Boxes()[0].owner, h);
-  EXPECT_TRUE(dlg.Logic().IsSending());
-  EXPECT_EQ(TextOf(h, 1105), "Abort");
+  EXPECT_EQ(question.Runs(), 1);
+  EXPECT_EQ(owner, h);
+  EXPECT_FALSE(dialogTakesInput);
+  EXPECT_FALSE(frameTakesInput);
+  EXPECT_TRUE(frameLivesOn) << "the frame was destroyed under the question";
+  EXPECT_TRUE(::IsWindowEnabled(h));
+  // Hidden: over the frame.
+  EXPECT_EQ(dlg.BoxOwner(), h);
+  dlg.ShowWindow(false);
+  EXPECT_EQ(dlg.BoxOwner(), nullptr);
 }
 
 // The files to send and to flash come from the profile's "General"

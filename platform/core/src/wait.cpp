@@ -56,6 +56,9 @@ Globals& G() {
 
 thread_local NvThread* t_self = nullptr;
 
+// A thread about to wait makes the wakes it gathered first (see WakeBatch).
+void MakeWakesBeforeWaiting();
+
 // SpinBeforeNextWait's hint: until when (monotonic ns; 0: no hint) the
 // thread's waits look before they sleep.
 thread_local uint64_t t_spinUntil = 0;
@@ -777,6 +780,7 @@ DWORD WaitObjectsTill(DWORD count, Waitable* const* objs, DWORD flags, DWORD tim
                       int* readyHook, ULONGLONG until) {
   const bool all = (flags & kWaitAll) != 0;
   if (!WaitArgumentsValid(count, objs, all)) return WAIT_FAILED;
+  MakeWakesBeforeWaiting();
   NvThread* self = detail::Self();
   WaitCall w{count, objs, flags, timeoutMs, wakeMask, readyHook, all, self, wakeMask != 0 && !self->hooks.empty(), {}};
   if (w.hooks && count == 0 && timeoutMs == INFINITE) return WaitForHooksAlone(w);
@@ -880,6 +884,7 @@ void SpinBeforeNextWait(unsigned budgetUs) {
 
 int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, bool (*idle)(void* ctx), void* ctx,
                        int timeoutMs) {
+  MakeWakesBeforeWaiting();
   if (n > AnswerSet::kMax) return -1;
   NvThread* self = detail::Self();
   const int wfd = OwnWakeFd(self);
@@ -916,12 +921,76 @@ int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, bool (*id
   return result;
 }
 
-void WakeBell(std::atomic<uint32_t>* word) {
+namespace {
+
+void WakeWord(std::atomic<uint32_t>* word) {
   static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE, INT32_MAX, nullptr, nullptr, 0);
 }
 
+// Wakes the sleepers of two words in one system call: the kernel adds 0 to
+// the second word and wakes its sleepers too when its old value, taken as a
+// signed number, is not below 0. A counter that has come near or past 2^31
+// has its own call (it moves by little between the look and the call).
+void WakeTwoWords(std::atomic<uint32_t>* a, std::atomic<uint32_t>* b) {
+  static std::atomic<bool> unsupported{false};
+  const auto second = static_cast<int32_t>(b->load(std::memory_order_relaxed));
+  if (second >= 0 && second < INT32_MAX - (1 << 24) && !unsupported.load(std::memory_order_relaxed)) {
+    const long r = syscall(SYS_futex, reinterpret_cast<uint32_t*>(a), FUTEX_WAKE_OP, INT32_MAX,
+                           reinterpret_cast<void*>(static_cast<uintptr_t>(INT32_MAX)), reinterpret_cast<uint32_t*>(b),
+                           FUTEX_OP(FUTEX_OP_ADD, 0, FUTEX_OP_CMP_GE, 0));
+    if (r >= 0) return;
+    if (errno == ENOSYS || errno == EINVAL) unsupported.store(true, std::memory_order_relaxed);
+  }
+  WakeWord(a);
+  WakeWord(b);
+}
+
+// The thread's gathered wakes (see WakeBatch).
+struct GatheredWakes {
+  static constexpr int kMax = 16;
+  int depth = 0;
+  int n = 0;
+  std::atomic<uint32_t>* words[kMax];
+};
+thread_local GatheredWakes t_gathered;
+
+// Makes the thread's gathered wakes, in the order they came.
+void MakeGatheredWakes() {
+  GatheredWakes& g = t_gathered;
+  const int n = g.n;
+  g.n = 0;
+  int i = 0;
+  for (; i + 1 < n; i += 2) WakeTwoWords(g.words[i], g.words[i + 1]);
+  if (i < n) WakeWord(g.words[i]);
+}
+
+void MakeWakesBeforeWaiting() {
+  if (t_gathered.n != 0) MakeGatheredWakes();
+}
+
+}  // namespace
+
+void WakeBell(std::atomic<uint32_t>* word) {
+  GatheredWakes& g = t_gathered;
+  if (g.depth == 0) {
+    WakeWord(word);
+    return;
+  }
+  for (int i = 0; i < g.n; ++i)
+    if (g.words[i] == word) return;
+  if (g.n == GatheredWakes::kMax) MakeGatheredWakes();
+  g.words[g.n++] = word;
+}
+
+WakeBatch::WakeBatch() { ++t_gathered.depth; }
+
+WakeBatch::~WakeBatch() {
+  if (--t_gathered.depth == 0) MakeGatheredWakes();
+}
+
 int WaitBellOrWake(std::atomic<uint32_t>* word, uint32_t seen, bool (*idle)(void* ctx), void* ctx, int timeoutMs) {
+  MakeWakesBeforeWaiting();
   NvThread* self = detail::Self();
   if (OwnWakeFd(self) < 0) return -1;
   // The discipline of the other waits: the word is in place before the

@@ -14,7 +14,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -888,4 +891,138 @@ TEST(AnswerWait, EndsOnItsDescriptorsOnAWakeAndOnWorkFoundBeforeSleeping) {
   close(r[1]);
   close(q[0]);
   close(q[1]);
+}
+
+namespace {
+
+// Words in memory shared between processes, as the connections' bells are.
+struct SharedWords {
+  static constexpr size_t kCount = 8;
+  void* mem = nullptr;
+  std::atomic<uint32_t>* word[kCount] = {};
+  SharedWords() {
+    mem = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED) return;
+    for (size_t i = 0; i < kCount; ++i) word[i] = new (static_cast<char*>(mem) + 64 * i) std::atomic<uint32_t>(0);
+  }
+  ~SharedWords() {
+    if (mem != MAP_FAILED) munmap(mem, 4096);
+  }
+};
+
+// Whether the kernel reports the thread asleep.
+bool ThreadSleeps(pid_t tid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
+  FILE* f = std::fopen(path, "r");
+  if (!f) return false;
+  char line[512] = {};
+  const bool read = std::fgets(line, sizeof line, f) != nullptr;
+  std::fclose(f);
+  // "tid (name) S ...": the state follows the name's closing parenthesis.
+  const char* close = read ? std::strrchr(line, ')') : nullptr;
+  return close && close[1] == ' ' && close[2] == 'S';
+}
+
+// A thread that sleeps on a word until it moves: the wait's result, once it
+// has ended.
+struct BellSleeper {
+  std::atomic<uint32_t>* word;
+  uint32_t seen;
+  std::atomic<pid_t> tid{0};
+  std::atomic<int> result{-2};
+  std::thread thread;
+  BellSleeper(std::atomic<uint32_t>* w) : word(w), seen(w->load()) {
+    thread = std::thread([this] {
+      tid = static_cast<pid_t>(gettid());
+      result = nv::WaitBellOrWake(word, seen, nullptr, nullptr, 10000);
+    });
+  }
+  // Until the kernel has it asleep (the wait is all it does).
+  void UntilAsleep() {
+    while (tid.load() == 0 || !ThreadSleeps(tid.load())) std::this_thread::yield();
+  }
+  int Result() {
+    thread.join();
+    return result.load();
+  }
+};
+
+}  // namespace
+
+// A batch's wakes are made when the outermost batch ends, two words a system
+// call: every sleeper wakes, whether its word is first or second of a pair,
+// left over at the end, gathered twice, or a counter past 2^31 (which the
+// paired call cannot compare and wakes on its own).
+TEST(WakeBatch, EverySleeperOfTheGatheredWordsWakesWhenTheBatchEnds) {
+  struct Case {
+    const char* what;
+    size_t words;
+    uint32_t start;  // each word's value before the sleep
+    bool twice;      // each word gathered twice
+  };
+  const Case cases[] = {
+      {"one word", 1, 0, false},         {"a pair", 2, 0, false},
+      {"a pair and one over", 3, 0, false}, {"five words, each twice", 5, 7, true},
+      {"counters past 2^31", 4, 0x80000005u, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SharedWords shared;
+    ASSERT_NE(shared.mem, MAP_FAILED);
+    std::vector<std::unique_ptr<BellSleeper>> sleepers;
+    for (size_t i = 0; i < c.words; ++i) {
+      shared.word[i]->store(c.start);
+      sleepers.push_back(std::make_unique<BellSleeper>(shared.word[i]));
+    }
+    for (auto& s : sleepers) s->UntilAsleep();
+    {
+      nv::WakeBatch outer;
+      {
+        nv::WakeBatch inner;
+        for (size_t i = 0; i < c.words; ++i) {
+          // The words stay as they are: only a wake ends these sleeps.
+          for (int k = 0; k < (c.twice ? 2 : 1); ++k) nv::WakeBell(shared.word[i]);
+        }
+      }
+    }
+    // Woken with its word unmoved (1 would be its time running out).
+    for (auto& s : sleepers) EXPECT_EQ(s->Result(), -1);
+  }
+}
+
+// A thread that waits while it holds gathered wakes makes them first: the
+// peer it woke answers, whatever the wait.
+TEST(WakeBatch, AWaitInsideABatchMakesTheGatheredWakesFirst) {
+  SharedWords shared;
+  ASSERT_NE(shared.mem, MAP_FAILED);
+  HANDLE answered = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  const std::function<bool()> waits[] = {
+      [&] { return nv::WaitBellOrWake(shared.word[1], 0, nullptr, nullptr, 10000) == 0; },
+      [&] { return WaitForSingleObject(answered, 10000) == WAIT_OBJECT_0; },
+  };
+  for (const auto& wait : waits) {
+    shared.word[0]->store(0);
+    shared.word[1]->store(0);
+    ResetEvent(answered);
+    std::atomic<pid_t> tid{0};
+    std::thread peer([&] {
+      tid = static_cast<pid_t>(gettid());
+      if (nv::WaitBellOrWake(shared.word[0], 0, nullptr, nullptr, 10000) != 0) return;
+      shared.word[1]->fetch_add(1);
+      nv::WakeBell(shared.word[1]);
+      SetEvent(answered);
+    });
+    while (tid.load() == 0 || !ThreadSleeps(tid.load())) std::this_thread::yield();
+    bool answer = false;
+    {
+      nv::WakeBatch batch;
+      shared.word[0]->fetch_add(1);
+      nv::WakeBell(shared.word[0]);
+      answer = wait();
+    }
+    peer.join();
+    EXPECT_TRUE(answer) << "the wait slept on the wake it held";
+  }
+  CloseHandle(answered);
 }

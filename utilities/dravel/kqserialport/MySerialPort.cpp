@@ -191,6 +191,10 @@ int CMySerialPort::OnReceive(const BYTE* bytes, DWORD count) {
 
 void CMySerialPort::FireReceiveData(const SharedChunk& chunk, uint64_t seq) {
   std::lock_guard<std::mutex> g(m_csClients);
+  // The clients are woken together once each has the chunk: on a busy
+  // machine the first one woken would otherwise run on this thread's cpu
+  // before the others are even told.
+  nv::WakeBatch wakes;
   for (const Client& c : m_clients)
     if (c.feed) c.feed->PushData(chunk, seq);
 }

@@ -239,7 +239,22 @@ NVAPI int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, boo
 NVAPI int WaitBellOrWake(std::atomic<uint32_t>* word, uint32_t seen, bool (*idle)(void* ctx), void* ctx,
                          int timeoutMs = -1);
 // Wakes the threads sleeping on a futex word (of any process that maps it).
+// Inside a WakeBatch of the calling thread the wake is gathered instead.
 NVAPI void WakeBell(std::atomic<uint32_t>* word);
+// While one lives, the WakeBell calls of the thread that made it are gathered
+// and made together when the outermost batch ends, two words a system call.
+// For a thread that hands one message to several peers: on a busy machine
+// the peer woken first is often put on this thread's cpu and runs there at
+// once, holding back the wakes of the others for as long as it runs. Any
+// wait of the thread, and a batch that is full, make the gathered wakes
+// first, so a thread never sleeps on a wake it still holds.
+class NVAPI WakeBatch {
+ public:
+  WakeBatch();
+  ~WakeBatch();
+  WakeBatch(const WakeBatch&) = delete;
+  WakeBatch& operator=(const WakeBatch&) = delete;
+};
 
 NVAPI NvThread* CurrentThread();
 NVAPI DWORD ThreadIdOf(const NvThread* t);

@@ -58,6 +58,8 @@ thread_local NvThread* t_self = nullptr;
 
 // A thread about to wait makes the wakes it gathered first (see WakeBatch).
 void MakeWakesBeforeWaiting();
+// A futex wake made at once, gathered by no batch.
+void WakeWord(std::atomic<uint32_t>* word);
 
 // SpinBeforeNextWait's hint: until when (monotonic ns; 0: no hint) the
 // thread's waits look before they sleep.
@@ -273,7 +275,9 @@ void WakeLocked(NvThread* t) {
     // A thread asleep on a futex word is woken there (see WaitBellOrWake).
     if (std::atomic<uint32_t>* bell = t->bell.load()) {
       bell->fetch_add(1);
-      WakeBell(bell);
+      // At once, under K: the word may go once its thread's wait returns
+      // (see WaitBellOrWake), so no batch may keep it for later.
+      WakeWord(bell);
       return;
     }
     uint64_t one = 1;

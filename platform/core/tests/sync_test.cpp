@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -897,7 +898,7 @@ namespace {
 
 // Words in memory shared between processes, as the connections' bells are.
 struct SharedWords {
-  static constexpr size_t kCount = 8;
+  static constexpr size_t kCount = 20;
   void* mem = nullptr;
   std::atomic<uint32_t>* word[kCount] = {};
   SharedWords() {
@@ -910,38 +911,56 @@ struct SharedWords {
   }
 };
 
-// Whether the kernel reports the thread asleep.
-bool ThreadSleeps(pid_t tid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
-  FILE* f = std::fopen(path, "r");
-  if (!f) return false;
-  char line[512] = {};
-  const bool read = std::fgets(line, sizeof line, f) != nullptr;
-  std::fclose(f);
+// Whether the kernel reports the thread asleep in a futex wait: its state S,
+// and the futex call the system call it is in.
+bool AsleepOnAFutex(pid_t tid) {
+  auto read = [&](const char* what, char* line, size_t size) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/%s", static_cast<int>(tid), what);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    const bool got = std::fgets(line, static_cast<int>(size), f) != nullptr;
+    std::fclose(f);
+    return got;
+  };
+  char stat[512] = {}, call[256] = {};
+  if (!read("stat", stat, sizeof stat) || !read("syscall", call, sizeof call)) return false;
   // "tid (name) S ...": the state follows the name's closing parenthesis.
-  const char* close = read ? std::strrchr(line, ')') : nullptr;
-  return close && close[1] == ' ' && close[2] == 'S';
+  const char* close = std::strrchr(stat, ')');
+  return close && close[1] == ' ' && close[2] == 'S' && std::atol(call) == SYS_futex;
 }
 
-// A thread that sleeps on a word until it moves: the wait's result, once it
-// has ended.
+// Until the thread sleeps on a futex, or `ended` says it will not (true:
+// asleep). The time limit is a last guard only.
+bool UntilAsleep(const std::atomic<pid_t>& tid, const std::function<bool()>& ended) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < limit) {
+    if (ended()) return false;
+    if (tid.load() != 0 && AsleepOnAFutex(tid.load())) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+// A thread that sleeps on a word: the wait's result once it has ended (-2
+// while it lasts). The word stays as it is, so only a wake ends the sleep
+// before its time (-1; 1 when the time ran out). The thread waits once before
+// it says who it is, so that what a first wait sets up (the platform's record
+// of the thread, under a lock of its own) is done before it sleeps.
 struct BellSleeper {
   std::atomic<uint32_t>* word;
-  uint32_t seen;
   std::atomic<pid_t> tid{0};
   std::atomic<int> result{-2};
   std::thread thread;
-  BellSleeper(std::atomic<uint32_t>* w) : word(w), seen(w->load()) {
+  explicit BellSleeper(std::atomic<uint32_t>* w) : word(w) {
     thread = std::thread([this] {
+      const uint32_t seen = word->load();
+      nv::WaitBellOrWake(word, seen + 1, nullptr, nullptr, 0);  // moved: returns at once
       tid = static_cast<pid_t>(gettid());
       result = nv::WaitBellOrWake(word, seen, nullptr, nullptr, 10000);
     });
   }
-  // Until the kernel has it asleep (the wait is all it does).
-  void UntilAsleep() {
-    while (tid.load() == 0 || !ThreadSleeps(tid.load())) std::this_thread::yield();
-  }
+  bool Asleep() { return UntilAsleep(tid, [&] { return result.load() != -2; }); }
   int Result() {
     thread.join();
     return result.load();
@@ -950,44 +969,50 @@ struct BellSleeper {
 
 }  // namespace
 
-// A batch's wakes are made when the outermost batch ends, two words a system
-// call: every sleeper wakes, whether its word is first or second of a pair,
-// left over at the end, gathered twice, or a counter past 2^31 (which the
-// paired call cannot compare and wakes on its own).
-TEST(WakeBatch, EverySleeperOfTheGatheredWordsWakesWhenTheBatchEnds) {
+// A batch's wakes wait for the outermost batch to end, and are made then, two
+// words a system call: every sleeper wakes, whether its word is first or
+// second of a pair, left over at the end, gathered twice, a counter past
+// 2^31 (which the paired call cannot compare and wakes on its own), or more
+// than a batch holds.
+TEST(WakeBatch, EverySleeperOfTheGatheredWordsWakesWhenTheOutermostBatchEnds) {
   struct Case {
     const char* what;
     size_t words;
-    uint32_t start;  // each word's value before the sleep
+    uint32_t start;  // each word's value
     bool twice;      // each word gathered twice
   };
   const Case cases[] = {
-      {"one word", 1, 0, false},         {"a pair", 2, 0, false},
-      {"a pair and one over", 3, 0, false}, {"five words, each twice", 5, 7, true},
+      {"one word", 1, 0, false},
+      {"a pair", 2, 0, false},
+      {"a pair and one over", 3, 0, false},
+      {"five words, each twice", 5, 7, true},
       {"counters past 2^31", 4, 0x80000005u, false},
+      {"more words than a batch holds", 17, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SharedWords shared;
     ASSERT_NE(shared.mem, MAP_FAILED);
+    ASSERT_LE(c.words, SharedWords::kCount);
     std::vector<std::unique_ptr<BellSleeper>> sleepers;
     for (size_t i = 0; i < c.words; ++i) {
       shared.word[i]->store(c.start);
       sleepers.push_back(std::make_unique<BellSleeper>(shared.word[i]));
     }
-    for (auto& s : sleepers) s->UntilAsleep();
+    for (auto& s : sleepers) ASSERT_TRUE(s->Asleep()) << "a sleeper never slept";
     {
       nv::WakeBatch outer;
       {
         nv::WakeBatch inner;
-        for (size_t i = 0; i < c.words; ++i) {
-          // The words stay as they are: only a wake ends these sleeps.
+        for (size_t i = 0; i < c.words; ++i)
           for (int k = 0; k < (c.twice ? 2 : 1); ++k) nv::WakeBell(shared.word[i]);
-        }
+      }
+      // Held until the outer batch ends (a full batch makes its wakes early).
+      if (c.words <= 16) {
+        for (auto& s : sleepers) EXPECT_EQ(s->result.load(), -2) << "woken before the batches ended";
       }
     }
-    // Woken with its word unmoved (1 would be its time running out).
-    for (auto& s : sleepers) EXPECT_EQ(s->Result(), -1);
+    for (auto& s : sleepers) EXPECT_EQ(s->Result(), -1) << "not woken (1: its time ran out)";
   }
 }
 
@@ -997,32 +1022,54 @@ TEST(WakeBatch, AWaitInsideABatchMakesTheGatheredWakesFirst) {
   SharedWords shared;
   ASSERT_NE(shared.mem, MAP_FAILED);
   HANDLE answered = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  const std::function<bool()> waits[] = {
-      [&] { return nv::WaitBellOrWake(shared.word[1], 0, nullptr, nullptr, 10000) == 0; },
-      [&] { return WaitForSingleObject(answered, 10000) == WAIT_OBJECT_0; },
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  // A key of this pipe's own: the thread's answer set keeps what it watches
+  // between waits, and another run's pipe may come with the same numbers.
+  static uint64_t s_pipes = 0;
+  const uint64_t key = 0x5A5A0000u + ++s_pipes;
+  struct Wait {
+    const char* what;
+    std::function<bool()> wait;
   };
-  for (const auto& wait : waits) {
+  const Wait waits[] = {
+      {"bell wait", [&] { return nv::WaitBellOrWake(shared.word[1], 0, nullptr, nullptr, 10000) == 0; }},
+      {"kernel object", [&] { return WaitForSingleObject(answered, 10000) == WAIT_OBJECT_0; }},
+      {"answer wait", [&] { return nv::WaitReadableOrWake(&pipeFds[0], &key, 1, nullptr, nullptr, 10000) == 0; }},
+  };
+  for (const Wait& w : waits) {
+    SCOPED_TRACE(w.what);
     shared.word[0]->store(0);
     shared.word[1]->store(0);
     ResetEvent(answered);
     std::atomic<pid_t> tid{0};
+    std::atomic<bool> ended{false};
     std::thread peer([&] {
+      nv::WaitBellOrWake(shared.word[0], 1, nullptr, nullptr, 0);  // set up first: moved, returns at once
       tid = static_cast<pid_t>(gettid());
-      if (nv::WaitBellOrWake(shared.word[0], 0, nullptr, nullptr, 10000) != 0) return;
-      shared.word[1]->fetch_add(1);
-      nv::WakeBell(shared.word[1]);
-      SetEvent(answered);
+      // Woken (-1), not timed out (1): the word stays as it is.
+      if (nv::WaitBellOrWake(shared.word[0], 0, nullptr, nullptr, 5000) == -1) {
+        shared.word[1]->fetch_add(1);
+        nv::WakeBell(shared.word[1]);
+        SetEvent(answered);
+        const char byte = 1;
+        (void)!write(pipeFds[1], &byte, 1);
+      }
+      ended = true;
     });
-    while (tid.load() == 0 || !ThreadSleeps(tid.load())) std::this_thread::yield();
+    ASSERT_TRUE(UntilAsleep(tid, [&] { return ended.load(); })) << "the peer never slept";
     bool answer = false;
     {
       nv::WakeBatch batch;
-      shared.word[0]->fetch_add(1);
       nv::WakeBell(shared.word[0]);
-      answer = wait();
+      answer = w.wait();
     }
     peer.join();
     EXPECT_TRUE(answer) << "the wait slept on the wake it held";
+    char byte;
+    (void)!read(pipeFds[0], &byte, 1);
   }
+  close(pipeFds[0]);
+  close(pipeFds[1]);
   CloseHandle(answered);
 }

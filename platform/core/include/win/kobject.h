@@ -245,9 +245,11 @@ NVAPI void WakeBell(std::atomic<uint32_t>* word);
 // and made together when the outermost batch ends, two words a system call.
 // For a thread that hands one message to several peers: on a busy machine
 // the peer woken first is often put on this thread's cpu and runs there at
-// once, holding back the wakes of the others for as long as it runs. Any
-// wait of the thread, and a batch that is full, make the gathered wakes
-// first, so a thread never sleeps on a wake it still holds.
+// once, holding back the wakes of the others for as long as it runs. The
+// platform's waits (for kernel objects and messages, the bell and answer
+// waits) make the gathered wakes first, and so does a batch that is full;
+// locks do not, so a batch spans no wait for a lock whose holder may need
+// one of its wakes. The platform's wakes of its own threads are never held.
 class NVAPI WakeBatch {
  public:
   WakeBatch();

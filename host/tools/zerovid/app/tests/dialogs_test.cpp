@@ -106,6 +106,15 @@ class DialogWindowsTest : public ::testing::Test {
     frame = nullptr;
   }
   DeviceState& Device() { return frame->GetDeviceState(); }
+  // The Send File dialog shown for a PRIME device, with a 300-byte file to
+  // send (*path) in the test's folder.
+  HWND ShowSendFile(nv::test::TempDir& tmp, std::string* path) {
+    *path = tmp / "data.bin";
+    std::ofstream(*path, std::ios::binary) << std::string(300, 'a');
+    Device().m_nDeviceType = DeviceTypePrimeIec432;
+    frame->m_dlgSendFile.Show();
+    return frame->m_dlgSendFile.m_hWnd;
+  }
 
   // Runs the frame's dialog modal; the script drives it once its loop runs.
   INT_PTR Run(FrameDialog dialog, UINT idd, const std::function<void(HWND)>& script) {
@@ -580,12 +589,9 @@ TEST_F(DialogWindowsTest, TransferMessagesHidesOnCloseAndShowsAReceivedMessage) 
 // hidden dialog still takes the send confirmations of its transfer.
 TEST_F(DialogWindowsTest, SendFileHiddenKeepsTakingSendConfirmations) {
   nv::test::TempDir tmp;
-  const std::string path = tmp / "data.bin";
-  std::ofstream(path, std::ios::binary) << std::string(300, 'a');
+  std::string path;
+  const HWND h = ShowSendFile(tmp, &path);
   CSendFileDlg& dlg = frame->m_dlgSendFile;
-  Device().m_nDeviceType = DeviceTypePrimeIec432;
-  dlg.Show();
-  const HWND h = dlg.m_hWnd;
   EXPECT_FALSE(Device().m_bSendFileEnabled);
   Type(h, 1126, "");
   EXPECT_FALSE(Enabled(h, 1105));
@@ -614,12 +620,9 @@ TEST_F(DialogWindowsTest, SendFileHiddenKeepsTakingSendConfirmations) {
 // its boxes to the frame.
 TEST_F(DialogWindowsTest, SendFileAsksWhetherToAbortOverItself) {
   nv::test::TempDir tmp;
-  const std::string path = tmp / "data.bin";
-  std::ofstream(path, std::ios::binary) << std::string(300, 'a');
+  std::string path;
+  const HWND h = ShowSendFile(tmp, &path);
   CSendFileDlg& dlg = frame->m_dlgSendFile;
-  Device().m_nDeviceType = DeviceTypePrimeIec432;
-  dlg.Show();
-  const HWND h = dlg.m_hWnd;
   Type(h, 1126, path.c_str());
   Click(h, 1105);
   nv::test::RunUntilIdle();

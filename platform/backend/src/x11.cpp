@@ -184,7 +184,6 @@ class X11Surface : public Surface {
   XWindow win = 0;
   XWindow parent = 0;  // a reparenting desktop window manager's frame, or the root
   XWindow transientFor = 0;  // the owner's window named in the transient hint
-  bool shownBeforeOwner = false;  // mapped while the owner's window was not
   bool overrideRedirect = false;
   bool floatingTool = false;  // a floating tool window of its owner, kept by the desktop's window manager
   Dib dib;
@@ -1373,21 +1372,16 @@ void X11Backend::MappedLocked(X11Surface* s) {
   s->mapped = true;
   if (s->pendingFocus) FocusLocked(s);
   RestackUnderLocked(s);
-  if (s->transientFor != 0) {
-    X11Surface* ownerSurface = FindLocked(s->transientFor);
-    s->shownBeforeOwner = ownerSurface != nullptr && !ownerSurface->mapped;
-  }
-  // Owned windows shown before their owner (floating panes of a layout being
-  // restored) were taken by the window manager as windows of their own: told
-  // their owner again, they go with it. The owner, shown after them, went on
-  // top of them: those are raised once, now, as owned windows stand over
-  // their owner.
+  // Owned windows shown already (before their owner, which shows only now:
+  // floating panes of a layout being restored) were taken by the window
+  // manager as windows of their own: told their owner again, they go with
+  // it. The owner, shown after them, went on top of them: they are raised,
+  // as owned windows stand over their owner.
   if (wmPresent_ && !s->overrideRedirect)
     for (auto& [w, o] : byWindow_)
       if (o->transientFor == s->win && !o->overrideRedirect && o->mapped) {
         XSetTransientForHint(dpy_, o->win, s->win);
-        if (o->shownBeforeOwner && o->wantVisible) XRaiseWindow(dpy_, o->win);
-        o->shownBeforeOwner = false;
+        if (o->wantVisible) XRaiseWindow(dpy_, o->win);
       }
 }
 

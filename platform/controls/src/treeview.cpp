@@ -46,6 +46,13 @@ struct Node {
   Node* prev = nullptr;
 };
 
+// What the rows' widths depend on besides their labels.
+struct WidthInputs {
+  int indent = 0, imageCx = 0;
+  bool rootLines = false, noHScroll = false;
+  bool operator==(const WidthInputs&) const = default;
+};
+
 struct TreeState {
   Node root;  // the invisible parent of the top-level items
   std::unordered_map<uintptr_t, Node*> live;
@@ -61,8 +68,7 @@ struct TreeState {
   // answer is kept for good: the range only ever widens for those.
   struct {
     bool exact = false;
-    int indent = 0, imageCx = 0;
-    bool rootLines = false, noHScroll = false;
+    WidthInputs by;
   } measured;
   HWND tip = nullptr;      // the tooltip that shows labels cut off by the edge
   bool ownTip = false;     // created here, so destroyed here
@@ -193,6 +199,10 @@ int ImageWidth(TreeState* s, int* cy = nullptr) {
   if (s->images) ImageList_GetIconSize(s->images, &cx, &h);
   if (cy) *cy = h;
   return cx;
+}
+
+WidthInputs WidthInputsNow(HWND hwnd, TreeState* s) {
+  return {s->indent, ImageWidth(s), RootLines(hwnd), (StyleOf(hwnd) & TVS_NOHSCROLL) != 0};
 }
 
 int TextWidth(HWND hwnd, TreeState* s, const std::string& text) {
@@ -343,7 +353,7 @@ int ContentWidth(HWND hwnd, TreeState* s) {
 
 void UpdateHScroll(HWND hwnd, TreeState* s) {
   s->contentWidth = ContentWidth(hwnd, s);
-  s->measured = {true, s->indent, ImageWidth(s), RootLines(hwnd), (StyleOf(hwnd) & TVS_NOHSCROLL) != 0};
+  s->measured = {true, WidthInputsNow(hwnd, s)};
   int view = Client(hwnd).right;
   int oldOff = s->xOff;
   s->xOff = std::clamp(s->xOff, 0, std::max(0, s->contentWidth - view));
@@ -1218,9 +1228,7 @@ LRESULT OnSetItem(HWND hwnd, TreeState* s, UINT, WPARAM, LPARAM lp) {
     const int oldWidth = n->width;
     ApplyItem(n, own);
     if (!Shown(n)) return TRUE;  // no row: nothing to measure or draw
-    const bool measuredStill = s->measured.exact && s->measured.indent == s->indent &&
-                               s->measured.imageCx == ImageWidth(s) && s->measured.rootLines == RootLines(hwnd) &&
-                               s->measured.noHScroll == ((StyleOf(hwnd) & TVS_NOHSCROLL) != 0);
+    const bool measuredStill = s->measured.exact && s->measured.by == WidthInputsNow(hwnd, s);
     if (oldWidth >= 0 && measuredStill) {
       const int oldRight = RowRight(hwnd, s, n, oldWidth);
       const int newRight = RowRight(hwnd, s, n, LabelWidth(hwnd, s, n));

@@ -783,15 +783,34 @@ void EveryWakeEndsAWait(AnswerWaitShared& shared, const std::function<bool()>& w
 
 }  // namespace
 
+namespace {
+
+// Words in memory shared between processes, as the connections' bells are.
+struct SharedWords {
+  static constexpr size_t kCount = 20;
+  void* mem = nullptr;
+  std::atomic<uint32_t>* word[kCount] = {};
+  SharedWords() {
+    mem = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (mem == MAP_FAILED) return;
+    for (size_t i = 0; i < kCount; ++i) word[i] = new (static_cast<char*>(mem) + 64 * i) std::atomic<uint32_t>(0);
+  }
+  ~SharedWords() {
+    if (mem != MAP_FAILED) munmap(mem, 4096);
+  }
+};
+
+}  // namespace
+
 // The same wait on a futex word (in memory shared between processes here):
 // it ends when the word moves, on the thread's wake (which then bumps the word
 // instead of writing the thread's descriptor; never lost, before the sleep
 // or during it), at once when the caller's look finds work, and on its
 // timeout. A word that moved before the wait ends it at once.
 TEST(AnswerWait, BellWaitEndsOnItsWordOnAWakeAndOnWorkFoundBeforeSleeping) {
-  void* mem = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(mem, MAP_FAILED);
-  auto* word = new (mem) std::atomic<uint32_t>(0);
+  SharedWords words;
+  ASSERT_NE(words.mem, MAP_FAILED);
+  std::atomic<uint32_t>* word = words.word[0];
   AnswerWaitShared shared;
   auto idle = &AnswerWaitIdle;
 
@@ -819,7 +838,6 @@ TEST(AnswerWait, BellWaitEndsOnItsWordOnAWakeAndOnWorkFoundBeforeSleeping) {
   // Wakes from another thread, flagged and then signalled: each ends a wait,
   // whenever it comes.
   EveryWakeEndsAWait(shared, [&] { return nv::WaitBellOrWake(word, word->load(), idle, &shared, -1) == -1; });
-  munmap(mem, 4096);
 }
 
 // The short wait for an answer: it ends on the descriptor that became
@@ -896,21 +914,6 @@ TEST(AnswerWait, EndsOnItsDescriptorsOnAWakeAndOnWorkFoundBeforeSleeping) {
 
 namespace {
 
-// Words in memory shared between processes, as the connections' bells are.
-struct SharedWords {
-  static constexpr size_t kCount = 20;
-  void* mem = nullptr;
-  std::atomic<uint32_t>* word[kCount] = {};
-  SharedWords() {
-    mem = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (mem == MAP_FAILED) return;
-    for (size_t i = 0; i < kCount; ++i) word[i] = new (static_cast<char*>(mem) + 64 * i) std::atomic<uint32_t>(0);
-  }
-  ~SharedWords() {
-    if (mem != MAP_FAILED) munmap(mem, 4096);
-  }
-};
-
 // Whether the kernel reports the thread asleep in a futex wait: its state S,
 // and the futex call the system call it is in.
 bool AsleepOnAFutex(pid_t tid) {
@@ -942,11 +945,18 @@ bool UntilAsleep(const std::atomic<pid_t>& tid, const std::function<bool()>& end
   return false;
 }
 
+// The calling thread's id, once a first wait has set up what every wait
+// needs (the platform's record of the thread, made under a lock of its own):
+// a wait on a word that has moved, which returns at once. A thread that then
+// shows asleep on a futex sleeps in the wait that comes next.
+pid_t SetUpForSleeping(std::atomic<uint32_t>* word) {
+  nv::WaitBellOrWake(word, word->load() + 1, nullptr, nullptr, 0);
+  return static_cast<pid_t>(gettid());
+}
+
 // A thread that sleeps on a word: the wait's result once it has ended (-2
 // while it lasts). The word stays as it is, so only a wake ends the sleep
-// before its time (-1; 1 when the time ran out). The thread waits once before
-// it says who it is, so that what a first wait sets up (the platform's record
-// of the thread, under a lock of its own) is done before it sleeps.
+// before its time (-1; 1 when the time ran out).
 struct BellSleeper {
   std::atomic<uint32_t>* word;
   std::atomic<pid_t> tid{0};
@@ -955,8 +965,7 @@ struct BellSleeper {
   explicit BellSleeper(std::atomic<uint32_t>* w) : word(w) {
     thread = std::thread([this] {
       const uint32_t seen = word->load();
-      nv::WaitBellOrWake(word, seen + 1, nullptr, nullptr, 0);  // moved: returns at once
-      tid = static_cast<pid_t>(gettid());
+      tid = SetUpForSleeping(word);
       result = nv::WaitBellOrWake(word, seen, nullptr, nullptr, 10000);
     });
   }
@@ -1045,8 +1054,7 @@ TEST(WakeBatch, AWaitInsideABatchMakesTheGatheredWakesFirst) {
     std::atomic<pid_t> tid{0};
     std::atomic<bool> ended{false};
     std::thread peer([&] {
-      nv::WaitBellOrWake(shared.word[0], 1, nullptr, nullptr, 0);  // set up first: moved, returns at once
-      tid = static_cast<pid_t>(gettid());
+      tid = SetUpForSleeping(shared.word[0]);
       // Woken (-1), not timed out (1): the word stays as it is.
       if (nv::WaitBellOrWake(shared.word[0], 0, nullptr, nullptr, 5000) == -1) {
         shared.word[1]->fetch_add(1);

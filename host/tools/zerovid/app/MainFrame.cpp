@@ -575,13 +575,12 @@ int CMainFrame::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
 
 int CMainFrame::MessageBoxOver(HWND hOwner, LPCTSTR lpszText, UINT nType) {
   if (hOwner == nullptr || !::IsWindow(hOwner) || hOwner == GetSafeHwnd()) return MessageBox(lpszText, nullptr, nType);
-  const char* caption = AfxGetApp() ? AfxGetAppName() : "Zerovid";
   // The box disables the dialog; the frame takes no input either while it is
   // up (a modeless dialog leaves it enabled), so the frame is not closed, nor
   // its commands used, under a question not yet answered.
   const bool enabled = GetSafeHwnd() != nullptr && IsWindowEnabled();
   if (enabled) EnableWindow(FALSE);
-  const int answer = ::MessageBox(hOwner, lpszText, caption, nType);
+  const int answer = CWnd::FromHandle(hOwner)->MessageBox(lpszText, nullptr, nType);
   if (enabled && GetSafeHwnd() != nullptr) EnableWindow(TRUE);
   return answer;
 }

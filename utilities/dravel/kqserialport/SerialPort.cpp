@@ -251,6 +251,13 @@ DWORD CSerialPort::Read(BYTE* buffer, DWORD count, bool blocking) {
   return got;
 }
 
+namespace {
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
 DWORD CSerialPort::Write(const BYTE* buffer, DWORD count) {
   // The outcome outlives this frame: a wait that fails returns here while the
   // write is still queued, and its end then has somewhere to go.
@@ -403,6 +410,7 @@ void CSerialPort::FinishWrite(DWORD written) {
   QueuedWriteJob job = std::move(m_writes.front());
   m_writes.pop_front();
   m_writeStep = WriteStep::kNone;
+  m_lastWriteEnd.store(SteadyNs(), std::memory_order_relaxed);
   // The device may sleep one sleep timeout after its last write is out.
   if (m_writes.empty()) StartSleepTimer();
   if (job.done) job.done(written);
@@ -588,6 +596,14 @@ DWORD CSerialPort::RunReader() {
         if (n >= 1) OnReceive(buffer, n);
         burst += n;
       } while (n >= kStreamRead && burst < kMaxBurst && !m_bStopReader);
+      // Bytes that came shortly after a write of this port are part of an
+      // exchange: the client answers them, or the device sends more, in well
+      // under a millisecond. The reader looks for those before its wait
+      // sleeps, since waking a reader that slept costs more than the
+      // looking. Bytes that only come in (a device that talks by itself)
+      // are waited for as before.
+      if (burst > 0 && SteadyNs() - m_lastWriteEnd.load(std::memory_order_relaxed) < kExchangeNs)
+        nv::SpinBeforeNextWait(kAnswerLookUs);
     }
     if (mask & EV_ERR) {
       // The flags of this event, also when no read came first to collect them.

@@ -29,6 +29,10 @@ class CSerialPort : public CNokiaPowerManagementEx {
   static constexpr DWORD kMaxBurst = 4 * kReadChunk;
   static constexpr DWORD kWakeWaitMs = 30000;
   static constexpr DWORD kWriteTimeoutMs = 5000;
+  // How long the reader looks for the next bytes before its wait sleeps,
+  // after bytes that came within kExchangeNs of a write (see RunReader).
+  static constexpr unsigned kAnswerLookUs = 150;
+  static constexpr int64_t kExchangeNs = 1'000'000;
 
   CSerialPort();
   ~CSerialPort() override;
@@ -142,6 +146,9 @@ class CSerialPort : public CNokiaPowerManagementEx {
   std::deque<QueuedWriteJob> m_writes;
   WriteStep m_writeStep = WriteStep::kNone;
   std::atomic<DWORD> m_dwWriteThread{0};
+  // When the last write ended (steady clock, ns; writing thread). The reader
+  // looks at it.
+  std::atomic<int64_t> m_lastWriteEnd{INT64_MIN / 2};
   bool m_bPumping = false;
   // Starts the queued writes until one has to wait or none is left.
   void PumpWrites();

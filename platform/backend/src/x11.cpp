@@ -147,6 +147,7 @@ struct Action {
     kFocus,
     kWorkArea,
     kInputCheck,
+    kAnswerInputCheck,
     kClipboardOrphaned
   } kind;
   HWND hwnd = nullptr;
@@ -155,6 +156,7 @@ struct Action {
   int value = 0;  // button, wheel delta
   bool flag = false;  // button/key down, horizontal wheel, focused
   unsigned long keysym = 0;  // also an input check's token
+  unsigned long xwindow = 0;  // the window an input check's answer goes on
   unsigned keycode = 0;
   unsigned long serverTime = 0;  // a move's or button's: when the server took it (ms)
 };
@@ -353,6 +355,8 @@ class X11Backend : public Backend {
   int screenW_ = 0, screenH_ = 0;
   int epfd_ = -1;
   int evfd_ = -1;
+  // Input checks to answer from the event thread, each on its window (xm_).
+  std::vector<std::pair<XWindow, unsigned long>> answers_;
   GC gc_ = nullptr;     // uploads
   GC xorGc_ = nullptr;  // drag outlines on the root window
   bool wmPresent_ = false;
@@ -1557,6 +1561,15 @@ void X11Backend::Deliver(const Action& a, EventSink& sink) {
     case Action::kClose: sink.CloseRequested(a.hwnd); break;
     case Action::kFocus: sink.FocusChanged(a.hwnd, a.flag); break;
     case Action::kInputCheck: sink.InputCheck(a.hwnd, a.keysym); break;
+    case Action::kAnswerInputCheck: {
+      XLock lock(this);
+      if (!FindLocked(a.xwindow)) break;
+      long v = static_cast<long>(a.keysym);
+      XChangeProperty(dpy_, a.xwindow, a_.inputHandled, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&v), 1);
+      XFlush(dpy_);
+      break;
+    }
     case Action::kClipboardOrphaned: {
       // The suite's text lost its owner on the display (the process that
       // copied it ended): this process serves it from now on.
@@ -1585,6 +1598,14 @@ void X11Backend::Dispatch(EventSink& sink) {
       XNextEvent(dpy_, &ev);
       Translate(ev, actions);
     }
+    // Behind everything the server had sent when they were asked for.
+    for (const auto& [window, token] : answers_) {
+      Action a{Action::kAnswerInputCheck};
+      a.xwindow = window;
+      a.keysym = token;
+      actions.push_back(a);
+    }
+    answers_.clear();
   }
   for (const Action& a : actions) Deliver(a, sink);
 }
@@ -2297,12 +2318,17 @@ X11Surface::~X11Surface() {
 }
 
 void X11Surface::AnswerInputCheck(unsigned long token) {
+  // The answer says that the screen shows what the program painted. Where
+  // the program's own requests uncovered one of its windows (another of its
+  // windows moved off it), the server sends exposures, and the event thread
+  // shows those parts again from the window's pixels. The answer therefore
+  // goes from the event thread as well, behind every exposure the server has
+  // sent by now.
   X11Backend::XLock lock(owner);
   if (!win) return;
-  long v = static_cast<long>(token);
-  XChangeProperty(owner->dpy_, win, owner->a_.inputHandled, XA_CARDINAL, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&v), 1);
-  XFlush(owner->dpy_);
+  XSync(owner->dpy_, False);
+  owner->answers_.emplace_back(win, token);
+  owner->Nudge();
 }
 
 HBITMAP X11Surface::Bitmap() {

@@ -258,6 +258,102 @@ TEST(X11Display, InputCheckIsAnsweredOnceThatInputIsHandled) {
   for (const std::string& w : wrong) ADD_FAILURE() << w;
 }
 
+// A program whose clicks move one of its windows off another, or back: what
+// the move uncovered comes back from the window's pixels on the event thread.
+HWND g_mover = nullptr;
+int g_moves = 0;
+
+LRESULT CALLBACK UnderProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  switch (m) {
+    case WM_LBUTTONDOWN:
+      ++g_moves;
+      SetWindowPos(g_mover, nullptr, g_moves % 2 ? 700 : 220, 170, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      RECT r;
+      GetClientRect(h, &r);
+      HBRUSH b = CreateSolidBrush(h == g_mover ? RGB(0, 255, 0) : RGB(255, 0, 0));
+      FillRect(dc, &r, b);
+      DeleteObject(b);
+      EndPaint(h, &ps);
+      return 0;
+    }
+  }
+  return DefWindowProc(h, m, wp, lp);
+}
+
+// The answer to an input check says that the screen shows what the program
+// painted, also where a move the input made uncovered another of its
+// windows: a driver that reads the screen right after the answer finds the
+// uncovered part shown again.
+TEST(X11Display, InputCheckIsAnsweredOnceWhatAMoveUncoveredIsShown) {
+  NEED_X();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = UnderProc;
+  wc.lpszClassName = "NvX11Under";
+  RegisterClass(&wc);
+  HWND under = CreateWindowEx(0, "NvX11Under", "nv under", WS_POPUP | WS_VISIBLE, 200, 150, 300, 200, nullptr,
+                              nullptr, nullptr, nullptr);
+  ASSERT_TRUE(under);
+  g_mover = CreateWindowEx(0, "NvX11Under", "nv over", WS_POPUP | WS_VISIBLE, 220, 170, 100, 80, under, nullptr,
+                           nullptr, nullptr);
+  ASSERT_TRUE(g_mover);
+  g_moves = 0;
+  UpdateWindow(under);
+  UpdateWindow(g_mover);
+  PumpUntil([] { return false; }, 50);
+  const ::Window xw = FindWindowNamed("nv under");
+  ASSERT_TRUE(xw);
+
+  std::atomic<bool> driving{true};
+  std::vector<std::string> wrong;
+  bool answered = true;
+  std::thread driver([&] {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+      answered = false;
+      driving = false;
+      return;
+    }
+    auto shown = [dpy](int x, int y) {
+      XImage* im = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
+      if (!im) return ~0ul;
+      const unsigned long p = XGetPixel(im, 0, 0) & 0xFFFFFF;
+      XDestroyImage(im);
+      return p;
+    };
+    for (int round = 0; round < 40 && answered; ++round) {
+      // A click beside the other window, on this one.
+      XTestFakeMotionEvent(dpy, -1, 450, 300, 0);
+      XTestFakeButtonEvent(dpy, 1, True, 0);
+      XTestFakeButtonEvent(dpy, 1, False, 0);
+      if (!nv::test::XInputHandled(dpy, xw, 20000)) {
+        answered = false;
+        break;
+      }
+      // Odd rounds moved the other window away, even rounds back over.
+      const unsigned long want = round % 2 == 0 ? 0xFF0000 : 0x00FF00;
+      const unsigned long got = shown(250, 200);
+      if (got != want) {
+        char text[96];
+        std::snprintf(text, sizeof text, "round %d: the screen showed %06lx where %06lx was painted", round, got, want);
+        wrong.push_back(text);
+      }
+    }
+    XCloseDisplay(dpy);
+    driving = false;
+  });
+  PumpUntil([&] { return !driving.load(); }, 120000);
+  driver.join();
+  DestroyWindow(g_mover);
+  DestroyWindow(under);
+  g_mover = nullptr;
+  EXPECT_TRUE(answered);
+  for (const std::string& w : wrong) ADD_FAILURE() << w;
+}
+
 // The presses a double-clicking window got, and what it does at the first:
 // a program that works on for a while after it.
 std::vector<UINT> g_presses;

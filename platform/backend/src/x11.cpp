@@ -355,7 +355,7 @@ class X11Backend : public Backend {
   int screenW_ = 0, screenH_ = 0;
   int epfd_ = -1;
   int evfd_ = -1;
-  // Input checks to answer from the event thread, each on its window (xm_).
+  // Input checks to answer from the next dispatch, each on its window (xm_).
   std::vector<std::pair<XWindow, unsigned long>> answers_;
   GC gc_ = nullptr;     // uploads
   GC xorGc_ = nullptr;  // drag outlines on the root window
@@ -2320,10 +2320,11 @@ X11Surface::~X11Surface() {
 void X11Surface::AnswerInputCheck(unsigned long token) {
   // The answer says that the screen shows what the program painted. Where
   // the program's own requests uncovered one of its windows (another of its
-  // windows moved off it), the server sends exposures, and the event thread
-  // shows those parts again from the window's pixels. The answer therefore
-  // goes from the event thread as well, behind every exposure the server has
-  // sent by now.
+  // windows moved off it), the server sends exposures, and the display's
+  // dispatch (run by the next message wait of a thread of the program) shows
+  // those parts again from the window's pixels. The answer therefore goes
+  // from that dispatch as well, behind every exposure the server has sent by
+  // now.
   X11Backend::XLock lock(owner);
   if (!win) return;
   XSync(owner->dpy_, False);

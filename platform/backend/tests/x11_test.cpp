@@ -259,7 +259,7 @@ TEST(X11Display, InputCheckIsAnsweredOnceThatInputIsHandled) {
 }
 
 // A program whose clicks move one of its windows off another, or back: what
-// the move uncovered comes back from the window's pixels on the event thread.
+// the move uncovered comes back from the window's pixels in the display's dispatch.
 HWND g_mover = nullptr;
 int g_moves = 0;
 

@@ -411,7 +411,8 @@ TEST(ServerTest, ADeviceThatTakesNothingHoldsUpNoOtherPort) {
   while (!held()) {
     const auto t = Clock::now();
     ASSERT_EQ(b.Do("write b"), "OK write 00000000 1");
-    EXPECT_LT(MsSince(t), 100) << "write " << writes;
+    // Far below the 5 s a held write takes, also on a busy machine.
+    EXPECT_LT(MsSince(t), 1000) << "write " << writes;
     ASSERT_EQ(ReadPort(3, 1), "b");
     ++writes;
     // Until one of C's writes came back held; its wait is the safety net.

@@ -20,6 +20,18 @@ struct Seen {
 std::vector<Seen> g_seen;
 COLORREF g_fill = RGB(255, 0, 0);
 
+// Paints the window's client area in one colour.
+void PaintAll(HWND h, COLORREF c) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  RECT r;
+  GetClientRect(h, &r);
+  HBRUSH b = CreateSolidBrush(c);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+  EndPaint(h, &ps);
+}
+
 LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_MOUSEMOVE:
@@ -39,17 +51,9 @@ LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
       g_seen.push_back(Seen{m, wp, lp});
       return 0;  // the test destroys it
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      RECT r;
-      GetClientRect(h, &r);
-      HBRUSH b = CreateSolidBrush(g_fill);
-      FillRect(dc, &r, b);
-      DeleteObject(b);
-      EndPaint(h, &ps);
+    case WM_PAINT:
+      PaintAll(h, g_fill);
       return 0;
-    }
   }
   return DefWindowProc(h, m, wp, lp);
 }
@@ -179,6 +183,37 @@ TEST(X11Display, InputBecomesWindowMessages) {
 }
 
 #ifdef NV_HAVE_XTEST
+// A shown popup window of its own class.
+HWND OpenPopup(const char* cls, WNDPROC proc, const char* title, int x, int y, int w, int h, HWND owner = nullptr,
+               UINT classStyle = 0) {
+  WNDCLASS wc{};
+  wc.style = classStyle;
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = cls;
+  RegisterClass(&wc);
+  return CreateWindowEx(0, cls, title, WS_POPUP | WS_VISIBLE, x, y, w, h, owner, nullptr, nullptr, nullptr);
+}
+
+// Runs `drive` on a thread with a connection of its own, as a test program
+// driving another process has, while this thread (the program's) only pumps
+// its messages. False when the driver could not connect.
+bool DriveFromOutside(const std::function<void(Display*)>& drive) {
+  std::atomic<bool> driving{true};
+  bool connected = true;
+  std::thread driver([&] {
+    if (Display* dpy = XOpenDisplay(nullptr)) {
+      drive(dpy);
+      XCloseDisplay(dpy);
+    } else {
+      connected = false;
+    }
+    driving = false;
+  });
+  PumpUntil([&] { return !driving.load(); }, 120000);
+  driver.join();
+  return connected;
+}
+
 // What a slow program has handled of the input given to it, read by the
 // test's other thread.
 std::atomic<long> g_handledAt{-1};  // the last move's client point, x << 16 | y
@@ -203,30 +238,16 @@ LRESULT CALLBACK SlowProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 // sent before the question, however slowly it works.
 TEST(X11Display, InputCheckIsAnsweredOnceThatInputIsHandled) {
   NEED_X();
-  WNDCLASS wc{};
-  wc.lpfnWndProc = SlowProc;
-  wc.lpszClassName = "NvX11Slow";
-  RegisterClass(&wc);
-  HWND hwnd = CreateWindowEx(0, "NvX11Slow", "nv slow", WS_POPUP | WS_VISIBLE, 200, 150, 300, 200, nullptr, nullptr,
-                             nullptr, nullptr);
+  HWND hwnd = OpenPopup("NvX11Slow", SlowProc, "nv slow", 200, 150, 300, 200);
   ASSERT_TRUE(hwnd);
   UpdateWindow(hwnd);
   PumpUntil([] { return false; }, 50);
   const ::Window xw = FindWindowNamed("nv slow");
   ASSERT_TRUE(xw);
 
-  // The driver has its own connection, as a test program driving another
-  // process has; this thread is the program's and only pumps its messages.
-  std::atomic<bool> driving{true};
   std::vector<std::string> wrong;
   bool answered = true;
-  std::thread driver([&] {
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) {
-      answered = false;
-      driving = false;
-      return;
-    }
+  const bool connected = DriveFromOutside([&](Display* dpy) {
     for (int round = 0; round < 30 && answered; ++round) {
       // Several moves, the last of which the program must have handled.
       for (int i = 0; i < 8; ++i) XTestFakeMotionEvent(dpy, -1, 210 + (round * 7 + i * 13) % 280, 160 + i * 20, 0);
@@ -248,11 +269,8 @@ TEST(X11Display, InputCheckIsAnsweredOnceThatInputIsHandled) {
       if (g_handledDowns.load() != round / 3 + 1)
         wrong.push_back("round " + std::to_string(round) + ": " + std::to_string(g_handledDowns.load()) + " clicks");
     }
-    XCloseDisplay(dpy);
-    driving = false;
   });
-  PumpUntil([&] { return !driving.load(); }, 120000);
-  driver.join();
+  if (!connected) answered = false;
   DestroyWindow(hwnd);
   EXPECT_TRUE(answered);
   for (const std::string& w : wrong) ADD_FAILURE() << w;
@@ -269,17 +287,9 @@ LRESULT CALLBACK UnderProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       ++g_moves;
       SetWindowPos(g_mover, nullptr, g_moves % 2 ? 700 : 220, 170, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      RECT r;
-      GetClientRect(h, &r);
-      HBRUSH b = CreateSolidBrush(h == g_mover ? RGB(0, 255, 0) : RGB(255, 0, 0));
-      FillRect(dc, &r, b);
-      DeleteObject(b);
-      EndPaint(h, &ps);
+    case WM_PAINT:
+      PaintAll(h, h == g_mover ? RGB(0, 255, 0) : RGB(255, 0, 0));
       return 0;
-    }
   }
   return DefWindowProc(h, m, wp, lp);
 }
@@ -290,15 +300,9 @@ LRESULT CALLBACK UnderProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 // uncovered part shown again.
 TEST(X11Display, InputCheckIsAnsweredOnceWhatAMoveUncoveredIsShown) {
   NEED_X();
-  WNDCLASS wc{};
-  wc.lpfnWndProc = UnderProc;
-  wc.lpszClassName = "NvX11Under";
-  RegisterClass(&wc);
-  HWND under = CreateWindowEx(0, "NvX11Under", "nv under", WS_POPUP | WS_VISIBLE, 200, 150, 300, 200, nullptr,
-                              nullptr, nullptr, nullptr);
+  HWND under = OpenPopup("NvX11Under", UnderProc, "nv under", 200, 150, 300, 200);
   ASSERT_TRUE(under);
-  g_mover = CreateWindowEx(0, "NvX11Under", "nv over", WS_POPUP | WS_VISIBLE, 220, 170, 100, 80, under, nullptr,
-                           nullptr, nullptr);
+  g_mover = OpenPopup("NvX11Under", UnderProc, "nv over", 220, 170, 100, 80, under);
   ASSERT_TRUE(g_mover);
   g_moves = 0;
   UpdateWindow(under);
@@ -307,16 +311,9 @@ TEST(X11Display, InputCheckIsAnsweredOnceWhatAMoveUncoveredIsShown) {
   const ::Window xw = FindWindowNamed("nv under");
   ASSERT_TRUE(xw);
 
-  std::atomic<bool> driving{true};
   std::vector<std::string> wrong;
   bool answered = true;
-  std::thread driver([&] {
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) {
-      answered = false;
-      driving = false;
-      return;
-    }
+  const bool connected = DriveFromOutside([&](Display* dpy) {
     auto shown = [dpy](int x, int y) {
       XImage* im = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
       if (!im) return ~0ul;
@@ -342,11 +339,8 @@ TEST(X11Display, InputCheckIsAnsweredOnceWhatAMoveUncoveredIsShown) {
         wrong.push_back(text);
       }
     }
-    XCloseDisplay(dpy);
-    driving = false;
   });
-  PumpUntil([&] { return !driving.load(); }, 120000);
-  driver.join();
+  if (!connected) answered = false;
   DestroyWindow(g_mover);
   DestroyWindow(under);
   g_mover = nullptr;
@@ -374,13 +368,7 @@ LRESULT CALLBACK PressProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 // presses the hand made far apart stay two clicks.
 TEST(X11Display, ADoubleClickIsTimedAsTheHandMadeIt) {
   NEED_X();
-  WNDCLASS wc{};
-  wc.style = CS_DBLCLKS;
-  wc.lpfnWndProc = PressProc;
-  wc.lpszClassName = "NvX11Presses";
-  RegisterClass(&wc);
-  HWND hwnd = CreateWindowEx(0, "NvX11Presses", "nv presses", WS_POPUP | WS_VISIBLE, 200, 150, 300, 200, nullptr,
-                             nullptr, nullptr, nullptr);
+  HWND hwnd = OpenPopup("NvX11Presses", PressProc, "nv presses", 200, 150, 300, 200, nullptr, CS_DBLCLKS);
   ASSERT_TRUE(hwnd);
   UpdateWindow(hwnd);
   PumpUntil([] { return false; }, 50);

@@ -18,6 +18,9 @@
 #include "kittabhost.h"
 #include <win/assert.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr char kLayoutValue[] = "DockingCBAndSliders";
@@ -669,13 +672,38 @@ void DockLoadedPanes(CKitDockManager& manager) {
   }
 }
 
-// Each tabbed bar the layout made gathers its tabs from wherever they are
-// now; the sliders show or hide with their panes.
-void GatherTabsAndShowSliders(CKitDockManager& manager, const CObList& madeTabbed) {
-  for (POSITION pos = madeTabbed.GetHeadPosition(); pos != nullptr;) {
-    auto* tabbed = static_cast<CKitBaseControlBar*>(madeTabbed.GetNext(pos));
-    if (tabbed->GetSafeHwnd() != nullptr) tabbed->GetTabHost()->GatherLoadedTabs();
+// A bar with the window it had when it was noted. A tabbed bar left without
+// tabs, and a side's slider left without panes, go with their windows; in a
+// damaged layout the layout's own steps can do that to a bar it lists. Such a
+// bar is not looked at again: only a bar whose window is still its own is.
+struct NotedBar {
+  CObject* bar;
+  HWND hwnd;
+  bool Gone() const { return hwnd != nullptr && CWnd::FromHandlePermanent(hwnd) != bar; }
+};
+
+std::vector<NotedBar> NoteBars(const CObList& bars) {
+  std::vector<NotedBar> noted;
+  for (POSITION pos = bars.GetHeadPosition(); pos != nullptr;) {
+    CObject* bar = bars.GetNext(pos);
+    noted.push_back({bar, static_cast<CWnd*>(bar)->GetSafeHwnd()});
   }
+  return noted;
+}
+
+// Each tabbed bar the layout made gathers its tabs from wherever they are
+// now; the sliders show or hide with their panes. A tab taken out of the
+// layout of a side read just before can leave that side without panes, and
+// a tabbed bar taken as a tab hands its tabs over: both go.
+void GatherTabsAndShowSliders(CKitDockManager& manager, const std::vector<NotedBar>& madeTabbed,
+                              const std::vector<NotedBar>& loaded) {
+  for (const NotedBar& noted : madeTabbed) {
+    if (noted.hwnd == nullptr || noted.Gone()) continue;
+    static_cast<CKitBaseControlBar*>(noted.bar)->GetTabHost()->GatherLoadedTabs();
+  }
+  manager.m_lstLoadedBars.RemoveAll();
+  for (const NotedBar& noted : loaded)
+    if (!noted.Gone()) manager.m_lstLoadedBars.AddTail(noted.bar);
   for (POSITION pos = manager.m_lstLoadedBars.GetHeadPosition(); pos != nullptr;) {
     auto* slider = DYNAMIC_DOWNCAST(CKitSlider, manager.m_lstLoadedBars.GetNext(pos));
     if (slider != nullptr) slider->CheckVisibility();
@@ -738,21 +766,25 @@ void CKitDockManager::ApplyLoadedState() {
     CObject* obj = m_lstLoadedTabbedBars.GetNext(pos);
     (static_cast<CKitBaseControlBar*>(obj)->GetSafeHwnd() != nullptr ? ownTabbed : madeTabbed).AddTail(obj);
   }
+  // An own tabbed bar whose tabs all leave for their places in the layout
+  // goes before its tab state is applied.
+  const std::vector<NotedBar> ownTabbedNoted = NoteBars(ownTabbed);
   CreateLoadedWindows(*this, madeTabbed);
+  const std::vector<NotedBar> madeTabbedNoted = NoteBars(madeTabbed), loadedNoted = NoteBars(m_lstLoadedBars);
   DetachLoadedPanes(*this);
   for (POSITION pos = m_lstLoadedMiniFrames.GetHeadPosition(); pos != nullptr;)
     static_cast<CKitMiniFrameWnd*>(m_lstLoadedMiniFrames.GetNext(pos))->RestoreLoadedState(this);
   RestoreFixedBars();
   DockLoadedPanes(*this);
-  GatherTabsAndShowSliders(*this, madeTabbed);
+  GatherTabsAndShowSliders(*this, madeTabbedNoted, loadedNoted);
   m_bLayoutSuspended = FALSE;
   AdjustDockingLayout(nullptr);
   AutoHideLoadedPanes(*this);
 
   // The frame's own tabbed bars take the labels, colours, visibility and
   // active tab their tabs had.
-  for (POSITION pos = ownTabbed.GetHeadPosition(); pos != nullptr;)
-    static_cast<CKitBaseControlBar*>(ownTabbed.GetNext(pos))->GetTabHost()->ApplyLoadedTabState();
+  for (const NotedBar& noted : ownTabbedNoted)
+    if (!noted.Gone()) static_cast<CKitBaseControlBar*>(noted.bar)->GetTabHost()->ApplyLoadedTabState();
   RemoveEmptySides(*this);
   RecalcLayout();
   m_lstLoadedBars.RemoveAll();

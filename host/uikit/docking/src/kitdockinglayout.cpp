@@ -674,8 +674,8 @@ void DockLoadedPanes(CKitDockManager& manager) {
 
 // A bar with the window it had when it was noted. A tabbed bar left without
 // tabs, and a side's slider left without panes, go with their windows; in a
-// damaged layout the layout's own steps can do that to a bar it lists. Such a
-// bar is not looked at again: only a bar whose window is still its own is.
+// damaged layout the layout's own steps can do that to a bar it lists. A bar
+// that had a window and no longer has it is not looked at again.
 struct NotedBar {
   CObject* bar;
   HWND hwnd;

@@ -323,7 +323,9 @@ TEST(ChartEx, YLabelsFromTheStepTablePowersOfTenAndFormats) {
     double step = 0;
     for (double s : candidates) {
       if (k.log && s < 1) continue;  // a log axis steps by whole powers
-      const int n = static_cast<int>((k.hi - base) / s + 0.5);
+      // As the chart counts: held to what a coordinate can be (a step far
+      // below the range would not fit an int).
+      const int n = static_cast<int>(std::min((k.hi - base) / s + 0.5, 1.0e7));
       if (n > 0 && k.plotHeight / n > th * 3 / 2) {
         step = s;
         break;

@@ -129,6 +129,24 @@ void CompleteOverlapped(LPOVERLAPPED ov, DWORD status, DWORD bytes) {
 
 IoRequest::~IoRequest() = default;
 
+namespace {
+
+// WillWaitForNextIo's promise, for the thread's next request.
+thread_local bool t_willWait = false;
+
+// The request the thread kept for its own wait, by its owner and OVERLAPPED
+// (found again in the pending list under the I/O lock: it may have finished,
+// been cancelled or gone with its handle meanwhile). Handed over when the
+// thread ends without waiting for it.
+struct KeptIo {
+  IoObject* owner = nullptr;
+  LPOVERLAPPED ov = nullptr;
+  ~KeptIo();
+};
+thread_local KeptIo t_kept;
+
+}  // namespace
+
 struct IoEngine {
   Mutex mu;
   std::vector<IoRequest*> pending NV_GUARDED_BY(mu);
@@ -230,6 +248,24 @@ struct IoEngine {
 
   static bool WaitHere(IoObject* o, LPOVERLAPPED ov, Waitable* done);
 
+  // Hands the request the calling thread kept (if it is still pending) to
+  // the I/O thread.
+  static void HandOverKept() {
+    if (!t_kept.owner) return;
+    const KeptIo kept = t_kept;
+    t_kept.owner = nullptr;
+    t_kept.ov = nullptr;
+    IoEngine& e = Get();
+    MutexLock lock(e.mu);
+    for (IoRequest* r : e.pending)
+      if (r->owner_ == kept.owner && r->ov_ == kept.ov && r->kept_) {
+        r->kept_ = false;
+        r->waiterPolls_ = false;
+        if (!e.Announce(r)) e.Poke();
+        return;
+      }
+  }
+
   void Loop() {
     std::vector<pollfd> fds;
     std::vector<IoRequest*> polled;
@@ -322,10 +358,22 @@ bool IoEngine::WaitHere(IoObject* o, LPOVERLAPPED ov, Waitable* done) {
     int fd;
     bool polled;
   } watch{-1, false};
+  // The request this thread kept is the one it now waits for: nobody else
+  // watches it, and nothing has to be taken back from the I/O thread.
+  if (t_kept.owner == o && t_kept.ov == ov) t_kept.owner = nullptr, t_kept.ov = nullptr;
   {
     MutexLock lock(e.mu);
     IoRequest* r = find();
-    if (!r || !watchable(r)) return false;
+    if (!r) return false;
+    const bool kept = std::exchange(r->kept_, false);
+    if (!watchable(r)) {
+      // Changed by a kick since: the I/O thread takes it.
+      if (kept) {
+        r->waiterPolls_ = false;
+        e.Poke();
+      }
+      return false;
+    }
     r->waiterPolls_ = true;
     watch.fd = r->fd;
     // The I/O thread polls the descriptor too (it came to the request before
@@ -399,6 +447,8 @@ void IoObject::OnLastHandleClosed() {
 
 BOOL IoObject::Submit(std::unique_ptr<IoRequest> req, LPOVERLAPPED ov, LPDWORD done) {
   const bool overlapped = IsOverlapped();
+  const bool willWait = std::exchange(t_willWait, false);
+  IoEngine::HandOverKept();
   if (done) *done = 0;
   if (overlapped && !ov) return detail::Fail(ERROR_INVALID_PARAMETER);
   req->owner_ = this;
@@ -431,7 +481,15 @@ BOOL IoObject::Submit(std::unique_ptr<IoRequest> req, LPOVERLAPPED ov, LPDWORD d
       } else if (overlapped) {
         raw->engineOwned_ = true;
         engine.pending.push_back(req.release());
-        if (!engine.Announce(raw)) engine.Poke();
+        if (willWait && IoEngine::Announceable(raw)) {
+          // Watched by this thread's wait, which comes next.
+          raw->kept_ = true;
+          raw->waiterPolls_ = true;
+          t_kept.owner = this;
+          t_kept.ov = ov;
+        } else if (!engine.Announce(raw)) {
+          engine.Poke();
+        }
         SetLastError(ERROR_IO_PENDING);
         return FALSE;
       } else {
@@ -509,6 +567,15 @@ BOOL IoObject::Flush() {
   return TRUE;
 }
 
+KeptIo::~KeptIo() { IoEngine::HandOverKept(); }
+
+void detail::ReleaseKeptIo() {
+  t_willWait = false;  // a promise the thread could not keep (its request never started) ends too
+  IoEngine::HandOverKept();
+}
+
+void WillWaitForNextIo() { t_willWait = true; }
+
 }  // namespace nv
 
 using namespace nv;
@@ -545,6 +612,9 @@ extern "C" BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOf
 
 extern "C" BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped,
                                            LPDWORD lpNumberOfBytesTransferred, BOOL bWait) {
+  // Any other question of this thread hands the request it kept over.
+  t_willWait = false;
+  if (t_kept.owner && (!bWait || t_kept.ov != lpOverlapped)) IoEngine::HandOverKept();
   if (!lpOverlapped || !lpNumberOfBytesTransferred) return detail::Fail(ERROR_INVALID_PARAMETER);
   while (__atomic_load_n(&lpOverlapped->Internal, __ATOMIC_ACQUIRE) == static_cast<ULONG_PTR>(STATUS_PENDING)) {
     if (!bWait) return detail::Fail(ERROR_IO_INCOMPLETE);

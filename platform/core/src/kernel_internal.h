@@ -102,6 +102,9 @@ RefPtr<EventObject> NamedEvent(const char* name, bool create, bool manualReset, 
 RefPtr<MutexObject> NamedMutex(const char* name, bool create, bool* existed, DWORD* error);
 // The drive table's folder for a letter, or "".
 std::string TableDrive(char letter);
+// A request the calling thread kept for its own wait (WillWaitForNextIo)
+// goes to the I/O thread: the thread is about to wait for something else.
+void ReleaseKeptIo();
 
 }  // namespace detail
 }  // namespace nv

@@ -971,6 +971,7 @@ void MakeGatheredWakes() {
 
 void MakeWakesBeforeWaiting() {
   if (t_gathered.n != 0) MakeGatheredWakes();
+  detail::ReleaseKeptIo();
 }
 
 }  // namespace

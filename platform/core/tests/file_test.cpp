@@ -228,23 +228,31 @@ TEST(Files, AThreadWaitingForItsOverlappedReadIsEndedByDataCancelOrHangUpFromEls
   // GetOverlappedResult with bWait watches the descriptor on the waiting
   // thread; whatever the OVERLAPPED signals, data, a cancel and the writer's
   // end coming from other threads must each end the wait.
+  // The thread may also have said beforehand that it waits for each read
+  // (WillWaitForNextIo): then nobody else watches the descriptor meanwhile.
   struct Case {
     const char* name;
     bool event;
     BOOL manualReset;
+    bool promised;
   };
-  for (const Case& c : {Case{"manual-reset event", true, TRUE}, Case{"auto-reset event", true, FALSE},
-                        Case{"no event", false, FALSE}}) {
+  for (const Case& c : {Case{"manual-reset event", true, TRUE, false}, Case{"auto-reset event", true, FALSE, false},
+                        Case{"no event", false, FALSE, false}, Case{"promised, event", true, TRUE, true},
+                        Case{"promised, no event", false, FALSE, true}}) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     HANDLE rd = NvCreateFileHandleFromFd(fds[0], GENERIC_READ, FILE_FLAG_OVERLAPPED);
     HANDLE wr = NvCreateFileHandleFromFd(fds[1], GENERIC_WRITE, 0);
+    auto read = [&](char* buf, DWORD size, OVERLAPPED* ov) {
+      if (c.promised) nv::WillWaitForNextIo();
+      return ReadFile(rd, buf, size, nullptr, ov);
+    };
     OVERLAPPED ov = {};
     if (c.event) ov.hEvent = CreateEvent(nullptr, c.manualReset, FALSE, nullptr);
     char buf[64];
     DWORD n = 0;
     for (int round = 0; round < 50; ++round) {
-      ASSERT_FALSE(ReadFile(rd, buf, sizeof buf, nullptr, &ov)) << c.name;
+      ASSERT_FALSE(read(buf, sizeof buf, &ov)) << c.name;
       ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
       const std::string msg = "round " + std::to_string(round);
       std::thread writer([&] {
@@ -256,19 +264,88 @@ TEST(Files, AThreadWaitingForItsOverlappedReadIsEndedByDataCancelOrHangUpFromEls
       EXPECT_EQ(std::string(buf, n), msg) << c.name;
     }
 
-    ASSERT_FALSE(ReadFile(rd, buf, sizeof buf, nullptr, &ov));
+    ASSERT_FALSE(read(buf, sizeof buf, &ov));
     std::thread canceller([&] { CancelIoEx(rd, &ov); });
     EXPECT_FALSE(GetOverlappedResult(rd, &ov, &n, TRUE)) << c.name;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED)) << c.name;
     canceller.join();
 
-    ASSERT_FALSE(ReadFile(rd, buf, sizeof buf, nullptr, &ov));
+    ASSERT_FALSE(read(buf, sizeof buf, &ov));
     std::thread closer([&] { CloseHandle(wr); });
     EXPECT_FALSE(GetOverlappedResult(rd, &ov, &n, TRUE)) << c.name;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE)) << c.name;
     closer.join();
     if (ov.hEvent) CloseHandle(ov.hEvent);
     CloseHandle(rd);
+  }
+}
+
+TEST(Files, AReadItsThreadSaidItWouldWaitForStillCompletesWhenTheThreadDoesSomethingElse) {
+  // Whatever the thread does instead of waiting for the read with
+  // GetOverlappedResult, the read is watched from then on: data written
+  // later completes it and signals its event.
+  enum class Instead { kWaitsForTheEvent, kAsksWithoutWaiting, kStartsAnotherRead, kEnds };
+  struct Case {
+    const char* name;
+    Instead instead;
+  };
+  for (const Case& c : {Case{"waits for the event", Instead::kWaitsForTheEvent},
+                        Case{"asks without waiting", Instead::kAsksWithoutWaiting},
+                        Case{"starts another read", Instead::kStartsAnotherRead}, Case{"ends", Instead::kEnds}}) {
+    int fds[2], other[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(pipe(other), 0);
+    HANDLE rd = NvCreateFileHandleFromFd(fds[0], GENERIC_READ, FILE_FLAG_OVERLAPPED);
+    HANDLE wr = NvCreateFileHandleFromFd(fds[1], GENERIC_WRITE, 0);
+    HANDLE rd2 = NvCreateFileHandleFromFd(other[0], GENERIC_READ, FILE_FLAG_OVERLAPPED);
+    HANDLE wr2 = NvCreateFileHandleFromFd(other[1], GENERIC_WRITE, 0);
+    OVERLAPPED ov = {}, ov2 = {};
+    ov.hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ov2.hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    char buf[32], buf2[32];
+    DWORD n = 0;
+    // The writer starts once the read is pending, and never before.
+    HANDLE started = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::thread writer([&] {
+      if (WaitForSingleObject(started, 10000) != WAIT_OBJECT_0) return;
+      DWORD k = 0;
+      WriteFile(wr, "late", 4, &k, nullptr);
+    });
+    std::thread reader([&] {
+      nv::WillWaitForNextIo();
+      if (ReadFile(rd, buf, sizeof buf, nullptr, &ov) || GetLastError() != ERROR_IO_PENDING) return;
+      switch (c.instead) {
+        case Instead::kWaitsForTheEvent:
+          SetEvent(started);
+          WaitForSingleObject(ov.hEvent, 10000);
+          break;
+        case Instead::kAsksWithoutWaiting:
+          GetOverlappedResult(rd, &ov, &n, FALSE);
+          SetEvent(started);
+          break;
+        case Instead::kStartsAnotherRead:
+          ReadFile(rd2, buf2, sizeof buf2, nullptr, &ov2);
+          SetEvent(started);
+          break;
+        case Instead::kEnds:
+          SetEvent(started);
+          break;
+      }
+    });
+    reader.join();
+    EXPECT_EQ(WaitForSingleObject(ov.hEvent, 10000), WAIT_OBJECT_0) << c.name;
+    writer.join();
+    EXPECT_TRUE(GetOverlappedResult(rd, &ov, &n, TRUE)) << c.name;
+    EXPECT_EQ(std::string(buf, n), "late") << c.name;
+    if (c.instead == Instead::kStartsAnotherRead) {
+      // The other read, which nobody promised to wait for, is watched too.
+      DWORD k = 0;
+      ASSERT_TRUE(WriteFile(wr2, "too", 3, &k, nullptr));
+      EXPECT_EQ(WaitForSingleObject(ov2.hEvent, 10000), WAIT_OBJECT_0);
+      EXPECT_TRUE(GetOverlappedResult(rd2, &ov2, &n, TRUE));
+      EXPECT_EQ(std::string(buf2, n), "too");
+    }
+    for (HANDLE h : {ov.hEvent, ov2.hEvent, started, rd, wr, rd2, wr2}) CloseHandle(h);
   }
 }
 

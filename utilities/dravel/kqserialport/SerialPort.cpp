@@ -614,6 +614,8 @@ DWORD CSerialPort::RunReader() {
     // fail again at once. The owner hears of it and closes the port.
     if (EndOnLineLoss()) break;
     if (mask == 0 || m_bStopReader) break;
+    // Waited for at once, at the top of the loop.
+    nv::WillWaitForNextIo();
     WaitEvent();
   }
   OnThreadEnd();

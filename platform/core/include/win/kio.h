@@ -58,6 +58,7 @@ class NVAPI IoRequest {
   bool waiterPolls_ = false;  // the thread waiting for it watches fd (the I/O thread does not)
   bool ioPolls_ = false;      // in the I/O thread's poll now
   bool announced_ = false;    // watched through the I/O thread's epoll (announcedFd_), not its poll
+  bool kept_ = false;         // its submitter will wait for it (WillWaitForNextIo): nobody watches fd yet
   int announcedFd_ = -1;
 };
 

@@ -194,6 +194,14 @@ NVAPI BOOL SignalThreadWake(DWORD threadId);
 // waits after it; one that looks until the time is over ends the hint, and
 // so does a budget of 0.
 NVAPI void SpinBeforeNextWait(unsigned budgetUs);
+// Tells the platform that the calling thread waits for the next overlapped
+// request it starts with GetOverlappedResult (bWait TRUE), doing nothing else
+// in between: a request that cannot finish at once then stays unwatched
+// until that wait, which watches its descriptor itself, rather than being
+// handed to the I/O thread and taken back, two system calls per request. A
+// thread that waits for anything else, starts another request, asks for the
+// result without waiting, or ends first hands the request over then.
+NVAPI void WillWaitForNextIo();
 // Work of the calling thread that its waits can look at without a system
 // call (messages in memory another process writes). While a wait with hooks,
 // or the short wait below, looks before it sleeps (see SpinBeforeNextWait),

@@ -136,14 +136,20 @@ thread_local bool t_willWait = false;
 
 // The request the thread kept for its own wait, by its owner and OVERLAPPED
 // (found again in the pending list under the I/O lock: it may have finished,
-// been cancelled or gone with its handle meanwhile). Handed over when the
-// thread ends without waiting for it.
+// been cancelled or gone with its handle meanwhile). Plain values, so that
+// the look every wait makes costs nothing.
 struct KeptIo {
   IoObject* owner = nullptr;
   LPOVERLAPPED ov = nullptr;
-  ~KeptIo();
 };
 thread_local KeptIo t_kept;
+
+// Hands the kept request over when the thread ends without waiting for it;
+// made in the threads that keep one.
+struct KeptIoAtExit {
+  ~KeptIoAtExit();
+};
+thread_local KeptIoAtExit t_keptAtExit;
 
 }  // namespace
 
@@ -487,6 +493,7 @@ BOOL IoObject::Submit(std::unique_ptr<IoRequest> req, LPOVERLAPPED ov, LPDWORD d
           raw->waiterPolls_ = true;
           t_kept.owner = this;
           t_kept.ov = ov;
+          (void)&t_keptAtExit;
         } else if (!engine.Announce(raw)) {
           engine.Poke();
         }
@@ -567,11 +574,11 @@ BOOL IoObject::Flush() {
   return TRUE;
 }
 
-KeptIo::~KeptIo() { IoEngine::HandOverKept(); }
+KeptIoAtExit::~KeptIoAtExit() { IoEngine::HandOverKept(); }
 
 void detail::ReleaseKeptIo() {
   t_willWait = false;  // a promise the thread could not keep (its request never started) ends too
-  IoEngine::HandOverKept();
+  if (t_kept.owner) IoEngine::HandOverKept();
 }
 
 void WillWaitForNextIo() { t_willWait = true; }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
@@ -283,15 +284,17 @@ TEST(Files, AThreadWaitingForItsOverlappedReadIsEndedByDataCancelOrHangUpFromEls
 TEST(Files, AReadItsThreadSaidItWouldWaitForStillCompletesWhenTheThreadDoesSomethingElse) {
   // Whatever the thread does instead of waiting for the read with
   // GetOverlappedResult, the read is watched from then on: data written
-  // later completes it and signals its event.
-  enum class Instead { kWaitsForTheEvent, kAsksWithoutWaiting, kStartsAnotherRead, kEnds };
+  // later completes it and signals its event while the thread is still
+  // there (it then blocks where the platform cannot see it).
+  enum class Instead { kWaitsForTheEvent, kSleeps, kAsksWithoutWaiting, kStartsAnotherRead, kWaitsForAnotherRead, kEnds };
   struct Case {
     const char* name;
     Instead instead;
   };
-  for (const Case& c : {Case{"waits for the event", Instead::kWaitsForTheEvent},
+  for (const Case& c : {Case{"waits for the event", Instead::kWaitsForTheEvent}, Case{"sleeps", Instead::kSleeps},
                         Case{"asks without waiting", Instead::kAsksWithoutWaiting},
-                        Case{"starts another read", Instead::kStartsAnotherRead}, Case{"ends", Instead::kEnds}}) {
+                        Case{"starts another read", Instead::kStartsAnotherRead},
+                        Case{"waits for another read", Instead::kWaitsForAnotherRead}, Case{"ends", Instead::kEnds}}) {
     int fds[2], other[2];
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(pipe(other), 0);
@@ -303,21 +306,29 @@ TEST(Files, AReadItsThreadSaidItWouldWaitForStillCompletesWhenTheThreadDoesSomet
     ov.hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     ov2.hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     char buf[32], buf2[32];
-    DWORD n = 0;
-    // The writer starts once the read is pending, and never before.
+    DWORD n = 0, n2 = 0;
+    // Set once the thread has done what it does instead (or while it waits).
     HANDLE started = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-    std::thread writer([&] {
-      if (WaitForSingleObject(started, 10000) != WAIT_OBJECT_0) return;
-      DWORD k = 0;
-      WriteFile(wr, "late", 4, &k, nullptr);
-    });
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool pending = false;
+    DWORD ownWait = WAIT_FAILED;
+    BOOL otherResult = FALSE;
     std::thread reader([&] {
       nv::WillWaitForNextIo();
-      if (ReadFile(rd, buf, sizeof buf, nullptr, &ov) || GetLastError() != ERROR_IO_PENDING) return;
+      pending = !ReadFile(rd, buf, sizeof buf, nullptr, &ov) && GetLastError() == ERROR_IO_PENDING;
+      if (!pending) {
+        SetEvent(started);
+        return;
+      }
       switch (c.instead) {
         case Instead::kWaitsForTheEvent:
           SetEvent(started);
-          WaitForSingleObject(ov.hEvent, 10000);
+          ownWait = WaitForSingleObject(ov.hEvent, 10000);
+          break;
+        case Instead::kSleeps:
+          Sleep(1);
+          SetEvent(started);
           break;
         case Instead::kAsksWithoutWaiting:
           GetOverlappedResult(rd, &ov, &n, FALSE);
@@ -327,23 +338,36 @@ TEST(Files, AReadItsThreadSaidItWouldWaitForStillCompletesWhenTheThreadDoesSomet
           ReadFile(rd2, buf2, sizeof buf2, nullptr, &ov2);
           SetEvent(started);
           break;
+        case Instead::kWaitsForAnotherRead:
+          ReadFile(rd2, buf2, sizeof buf2, nullptr, &ov2);
+          SetEvent(started);
+          otherResult = GetOverlappedResult(rd2, &ov2, &n2, TRUE);
+          break;
         case Instead::kEnds:
           SetEvent(started);
-          break;
+          return;
       }
+      released.wait();
     });
-    reader.join();
+    ASSERT_EQ(WaitForSingleObject(started, 10000), WAIT_OBJECT_0) << c.name;
+    DWORD k = 0;
+    ASSERT_TRUE(WriteFile(wr, "late", 4, &k, nullptr));
     EXPECT_EQ(WaitForSingleObject(ov.hEvent, 10000), WAIT_OBJECT_0) << c.name;
-    writer.join();
+    if (c.instead == Instead::kStartsAnotherRead || c.instead == Instead::kWaitsForAnotherRead) {
+      // The other read, which nobody promised to wait for, is watched too.
+      ASSERT_TRUE(WriteFile(wr2, "too", 3, &k, nullptr));
+      EXPECT_EQ(WaitForSingleObject(ov2.hEvent, 10000), WAIT_OBJECT_0) << c.name;
+    }
+    release.set_value();
+    reader.join();
+    EXPECT_TRUE(pending) << c.name;
+    if (c.instead == Instead::kWaitsForTheEvent) EXPECT_EQ(ownWait, WAIT_OBJECT_0) << c.name;
     EXPECT_TRUE(GetOverlappedResult(rd, &ov, &n, TRUE)) << c.name;
     EXPECT_EQ(std::string(buf, n), "late") << c.name;
-    if (c.instead == Instead::kStartsAnotherRead) {
-      // The other read, which nobody promised to wait for, is watched too.
-      DWORD k = 0;
-      ASSERT_TRUE(WriteFile(wr2, "too", 3, &k, nullptr));
-      EXPECT_EQ(WaitForSingleObject(ov2.hEvent, 10000), WAIT_OBJECT_0);
-      EXPECT_TRUE(GetOverlappedResult(rd2, &ov2, &n, TRUE));
-      EXPECT_EQ(std::string(buf2, n), "too");
+    if (c.instead == Instead::kWaitsForAnotherRead) EXPECT_TRUE(otherResult) << c.name;
+    if (c.instead == Instead::kStartsAnotherRead || c.instead == Instead::kWaitsForAnotherRead) {
+      EXPECT_TRUE(GetOverlappedResult(rd2, &ov2, &n2, TRUE)) << c.name;
+      EXPECT_EQ(std::string(buf2, n2), "too") << c.name;
     }
     for (HANDLE h : {ov.hEvent, ov2.hEvent, started, rd, wr, rd2, wr2}) CloseHandle(h);
   }

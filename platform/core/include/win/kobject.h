@@ -198,9 +198,15 @@ NVAPI void SpinBeforeNextWait(unsigned budgetUs);
 // request it starts with GetOverlappedResult (bWait TRUE), doing nothing else
 // in between: a request that cannot finish at once then stays unwatched
 // until that wait, which watches its descriptor itself, rather than being
-// handed to the I/O thread and taken back, two system calls per request. A
-// thread that waits for anything else, starts another request, asks for the
-// result without waiting, or ends first hands the request over then.
+// handed to the I/O thread and taken back, two system calls per request.
+// The request is handed over after all when the thread first does one of
+// these: waits through the platform (kernel objects, messages, Sleep, the
+// answer and bell waits), starts another request, calls GetOverlappedResult
+// without waiting or for another OVERLAPPED, or ends. Until then the thread
+// must not block otherwise (on a critical section, a C++ lock, a system
+// call): whoever it waits for may be waiting for the request. When the call
+// after the promise fails before it starts a request, the promise stays for
+// the thread's next request, until one of the above ends it.
 NVAPI void WillWaitForNextIo();
 // Work of the calling thread that its waits can look at without a system
 // call (messages in memory another process writes). While a wait with hooks,

@@ -144,12 +144,15 @@ struct KeptIo {
 };
 thread_local KeptIo t_kept;
 
-// Hands the kept request over when the thread ends without waiting for it;
-// made in the threads that keep one.
+// Hands the kept request over when the thread ends without waiting for it.
 struct KeptIoAtExit {
   ~KeptIoAtExit();
 };
-thread_local KeptIoAtExit t_keptAtExit;
+
+// Made in the threads that keep a request, before the I/O lock is taken: the
+// C library registers its destructor under a lock of its own, which module
+// loading holds while constructors that may do I/O run.
+void ArmKeptIoAtExit() { thread_local KeptIoAtExit atExit; }
 
 }  // namespace
 
@@ -455,6 +458,7 @@ BOOL IoObject::Submit(std::unique_ptr<IoRequest> req, LPOVERLAPPED ov, LPDWORD d
   const bool overlapped = IsOverlapped();
   const bool willWait = std::exchange(t_willWait, false);
   IoEngine::HandOverKept();
+  if (willWait) ArmKeptIoAtExit();
   if (done) *done = 0;
   if (overlapped && !ov) return detail::Fail(ERROR_INVALID_PARAMETER);
   req->owner_ = this;
@@ -493,7 +497,6 @@ BOOL IoObject::Submit(std::unique_ptr<IoRequest> req, LPOVERLAPPED ov, LPDWORD d
           raw->waiterPolls_ = true;
           t_kept.owner = this;
           t_kept.ov = ov;
-          (void)&t_keptAtExit;
         } else if (!engine.Announce(raw)) {
           engine.Poke();
         }

@@ -286,7 +286,7 @@ TEST(Files, AReadItsThreadSaidItWouldWaitForStillCompletesWhenTheThreadDoesSomet
   // GetOverlappedResult, the read is watched from then on: data written
   // later completes it and signals its event while the thread is still
   // there (it then blocks where the platform cannot see it).
-  enum class Instead { kWaitsForTheEvent, kSleeps, kAsksWithoutWaiting, kStartsAnotherRead, kWaitsForAnotherRead, kEnds };
+  enum class Instead { kWaitsForTheEvent, kSleeps, kAsksWithoutWaiting, kStartsAnotherRead, kAsksForAnotherRead, kEnds };
   struct Case {
     const char* name;
     Instead instead;
@@ -294,7 +294,8 @@ TEST(Files, AReadItsThreadSaidItWouldWaitForStillCompletesWhenTheThreadDoesSomet
   for (const Case& c : {Case{"waits for the event", Instead::kWaitsForTheEvent}, Case{"sleeps", Instead::kSleeps},
                         Case{"asks without waiting", Instead::kAsksWithoutWaiting},
                         Case{"starts another read", Instead::kStartsAnotherRead},
-                        Case{"waits for another read", Instead::kWaitsForAnotherRead}, Case{"ends", Instead::kEnds}}) {
+                        Case{"asks for another read's result", Instead::kAsksForAnotherRead},
+                        Case{"ends", Instead::kEnds}}) {
     int fds[2], other[2];
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(pipe(other), 0);
@@ -315,6 +316,14 @@ TEST(Files, AReadItsThreadSaidItWouldWaitForStillCompletesWhenTheThreadDoesSomet
     DWORD ownWait = WAIT_FAILED;
     BOOL otherResult = FALSE;
     std::thread reader([&] {
+      if (c.instead == Instead::kAsksForAnotherRead) {
+        // Another read, finished before the promise: asking for its result
+        // then waits for nothing.
+        DWORD k = 0;
+        ReadFile(rd2, buf2, sizeof buf2, nullptr, &ov2);
+        WriteFile(wr2, "done", 4, &k, nullptr);
+        WaitForSingleObject(ov2.hEvent, 10000);
+      }
       nv::WillWaitForNextIo();
       pending = !ReadFile(rd, buf, sizeof buf, nullptr, &ov) && GetLastError() == ERROR_IO_PENDING;
       if (!pending) {
@@ -338,10 +347,9 @@ TEST(Files, AReadItsThreadSaidItWouldWaitForStillCompletesWhenTheThreadDoesSomet
           ReadFile(rd2, buf2, sizeof buf2, nullptr, &ov2);
           SetEvent(started);
           break;
-        case Instead::kWaitsForAnotherRead:
-          ReadFile(rd2, buf2, sizeof buf2, nullptr, &ov2);
-          SetEvent(started);
+        case Instead::kAsksForAnotherRead:
           otherResult = GetOverlappedResult(rd2, &ov2, &n2, TRUE);
+          SetEvent(started);
           break;
         case Instead::kEnds:
           SetEvent(started);
@@ -349,13 +357,14 @@ TEST(Files, AReadItsThreadSaidItWouldWaitForStillCompletesWhenTheThreadDoesSomet
       }
       released.wait();
     });
-    ASSERT_EQ(WaitForSingleObject(started, 10000), WAIT_OBJECT_0) << c.name;
+    // Expectations only until the thread is released and joined.
+    EXPECT_EQ(WaitForSingleObject(started, 10000), WAIT_OBJECT_0) << c.name;
     DWORD k = 0;
-    ASSERT_TRUE(WriteFile(wr, "late", 4, &k, nullptr));
+    EXPECT_TRUE(WriteFile(wr, "late", 4, &k, nullptr));
     EXPECT_EQ(WaitForSingleObject(ov.hEvent, 10000), WAIT_OBJECT_0) << c.name;
-    if (c.instead == Instead::kStartsAnotherRead || c.instead == Instead::kWaitsForAnotherRead) {
+    if (c.instead == Instead::kStartsAnotherRead) {
       // The other read, which nobody promised to wait for, is watched too.
-      ASSERT_TRUE(WriteFile(wr2, "too", 3, &k, nullptr));
+      EXPECT_TRUE(WriteFile(wr2, "too", 3, &k, nullptr));
       EXPECT_EQ(WaitForSingleObject(ov2.hEvent, 10000), WAIT_OBJECT_0) << c.name;
     }
     release.set_value();
@@ -364,8 +373,11 @@ TEST(Files, AReadItsThreadSaidItWouldWaitForStillCompletesWhenTheThreadDoesSomet
     if (c.instead == Instead::kWaitsForTheEvent) EXPECT_EQ(ownWait, WAIT_OBJECT_0) << c.name;
     EXPECT_TRUE(GetOverlappedResult(rd, &ov, &n, TRUE)) << c.name;
     EXPECT_EQ(std::string(buf, n), "late") << c.name;
-    if (c.instead == Instead::kWaitsForAnotherRead) EXPECT_TRUE(otherResult) << c.name;
-    if (c.instead == Instead::kStartsAnotherRead || c.instead == Instead::kWaitsForAnotherRead) {
+    if (c.instead == Instead::kAsksForAnotherRead) {
+      EXPECT_TRUE(otherResult) << c.name;
+      EXPECT_EQ(std::string(buf2, n2), "done") << c.name;
+    }
+    if (c.instead == Instead::kStartsAnotherRead) {
       EXPECT_TRUE(GetOverlappedResult(rd2, &ov2, &n2, TRUE)) << c.name;
       EXPECT_EQ(std::string(buf2, n2), "too") << c.name;
     }

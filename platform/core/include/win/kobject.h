@@ -194,19 +194,23 @@ NVAPI BOOL SignalThreadWake(DWORD threadId);
 // waits after it; one that looks until the time is over ends the hint, and
 // so does a budget of 0.
 NVAPI void SpinBeforeNextWait(unsigned budgetUs);
-// Tells the platform that the calling thread waits for the next overlapped
-// request it starts with GetOverlappedResult (bWait TRUE), doing nothing else
-// in between: a request that cannot finish at once then stays unwatched
-// until that wait, which watches its descriptor itself, rather than being
-// handed to the I/O thread and taken back, two system calls per request.
+// Tells the platform that the calling thread waits for the next request it
+// starts with GetOverlappedResult (bWait TRUE), doing nothing else in
+// between. When that request is an overlapped read or comm-event wait with no
+// time limit that cannot finish at once, it stays unwatched until that wait,
+// which watches its descriptor itself, rather than being handed to the I/O
+// thread and taken back, two system calls per request (other requests go to
+// the I/O thread as before).
 // The request is handed over after all when the thread first does one of
-// these: waits through the platform (kernel objects, messages, Sleep, the
-// answer and bell waits), starts another request, calls GetOverlappedResult
-// without waiting or for another OVERLAPPED, or ends. Until then the thread
-// must not block otherwise (on a critical section, a C++ lock, a system
-// call): whoever it waits for may be waiting for the request. When the call
-// after the promise fails before it starts a request, the promise stays for
-// the thread's next request, until one of the above ends it.
+// these: waits through the platform (kernel objects, messages, a Sleep that
+// waits, the answer and bell waits), starts another request, calls
+// GetOverlappedResult without waiting or for another OVERLAPPED, or ends.
+// Until then the thread must not block otherwise (on a critical section, a
+// C++ lock, a system call): whoever it waits for may be waiting for the
+// request. The next request the thread starts ends the promise, kept or not;
+// when the call after the promise fails before it starts one (a bad handle,
+// say), the promise stays until the thread's next request, platform wait or
+// GetOverlappedResult.
 NVAPI void WillWaitForNextIo();
 // Work of the calling thread that its waits can look at without a system
 // call (messages in memory another process writes). While a wait with hooks,

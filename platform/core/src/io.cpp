@@ -191,6 +191,8 @@ struct IoEngine {
     return true;
   }
 
+  // A request that only waits for its descriptor to be readable: it can be
+  // announced, kept by its submitter, or watched by the thread waiting for it.
   static bool Announceable(const IoRequest* r) { return r->fd >= 0 && r->events == POLLIN && !r->deadline; }
 
   // Watches a new request's descriptor without waking the I/O thread; false
@@ -268,11 +270,16 @@ struct IoEngine {
     MutexLock lock(e.mu);
     for (IoRequest* r : e.pending)
       if (r->owner_ == kept.owner && r->ov_ == kept.ov && r->kept_) {
-        r->kept_ = false;
-        r->waiterPolls_ = false;
-        if (!e.Announce(r)) e.Poke();
+        e.ToIoThread(r);
         return;
       }
+  }
+
+  // A kept request goes to the I/O thread after all.
+  void ToIoThread(IoRequest* r) NV_REQUIRES(mu) {
+    r->kept_ = false;
+    r->waiterPolls_ = false;
+    if (!Announce(r)) Poke();
   }
 
   void Loop() {
@@ -362,7 +369,6 @@ bool IoEngine::WaitHere(IoObject* o, LPOVERLAPPED ov, Waitable* done) {
       if (p->owner_ == o && p->ov_ == ov) return p;
     return nullptr;
   };
-  auto watchable = [](const IoRequest* r) { return r->fd >= 0 && r->events == POLLIN && !r->deadline; };
   struct Watch {
     int fd;
     bool polled;
@@ -375,12 +381,9 @@ bool IoEngine::WaitHere(IoObject* o, LPOVERLAPPED ov, Waitable* done) {
     IoRequest* r = find();
     if (!r) return false;
     const bool kept = std::exchange(r->kept_, false);
-    if (!watchable(r)) {
+    if (!Announceable(r)) {
       // Changed by a kick since: the I/O thread takes it.
-      if (kept) {
-        r->waiterPolls_ = false;
-        e.Poke();
-      }
+      if (kept) e.ToIoThread(r);
       return false;
     }
     r->waiterPolls_ = true;
@@ -420,7 +423,7 @@ bool IoEngine::WaitHere(IoObject* o, LPOVERLAPPED ov, Waitable* done) {
       finishedHere = true;
       break;
     }
-    if (!watchable(r)) break;
+    if (!Announceable(r)) break;
     watch.fd = r->fd;
   }
   RemoveThreadWakeHook(cookie);
@@ -581,7 +584,7 @@ KeptIoAtExit::~KeptIoAtExit() { IoEngine::HandOverKept(); }
 
 void detail::ReleaseKeptIo() {
   t_willWait = false;  // a promise the thread could not keep (its request never started) ends too
-  if (t_kept.owner) IoEngine::HandOverKept();
+  IoEngine::HandOverKept();
 }
 
 void WillWaitForNextIo() { t_willWait = true; }
@@ -624,7 +627,7 @@ extern "C" BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapp
                                            LPDWORD lpNumberOfBytesTransferred, BOOL bWait) {
   // Any other question of this thread hands the request it kept over.
   t_willWait = false;
-  if (t_kept.owner && (!bWait || t_kept.ov != lpOverlapped)) IoEngine::HandOverKept();
+  if (!bWait || t_kept.ov != lpOverlapped) IoEngine::HandOverKept();
   if (!lpOverlapped || !lpNumberOfBytesTransferred) return detail::Fail(ERROR_INVALID_PARAMETER);
   while (__atomic_load_n(&lpOverlapped->Internal, __ATOMIC_ACQUIRE) == static_cast<ULONG_PTR>(STATUS_PENDING)) {
     if (!bWait) return detail::Fail(ERROR_IO_INCOMPLETE);

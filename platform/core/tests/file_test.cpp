@@ -370,7 +370,9 @@ TEST(Files, AReadItsThreadSaidItWouldWaitForStillCompletesWhenTheThreadDoesSomet
     release.set_value();
     reader.join();
     EXPECT_TRUE(pending) << c.name;
-    if (c.instead == Instead::kWaitsForTheEvent) EXPECT_EQ(ownWait, WAIT_OBJECT_0) << c.name;
+    if (c.instead == Instead::kWaitsForTheEvent) {
+      EXPECT_EQ(ownWait, WAIT_OBJECT_0) << c.name;
+    }
     EXPECT_TRUE(GetOverlappedResult(rd, &ov, &n, TRUE)) << c.name;
     EXPECT_EQ(std::string(buf, n), "late") << c.name;
     if (c.instead == Instead::kAsksForAnotherRead) {

@@ -69,6 +69,11 @@ class CKitControlBar : public CKitBaseControlBar {
   BOOL IsLeftOfLayout(CPoint pt, BOOL bScreen) const;
   BOOL IsAloneInEdgeRow() const;
   void StoreRecentDockedRect();
+  // Brings the recent place up to date before it is saved: a floating bar
+  // takes its mini frame's window rectangle as its recent floating
+  // rectangle; a docked one its recent docked rectangle and, on a dock bar,
+  // that bar's side and its row there.
+  void RefreshRecentPlace();
   CKitRecentDockInfo& GetRecentDockInfo() { return m_recentDockInfo; }
   // Makes the dock bar the bar's parent and takes its side.
   virtual void AttachToDockBar(CKitDockBar* pDockBar, int nDockMethod);

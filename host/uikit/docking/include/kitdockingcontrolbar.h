@@ -114,6 +114,11 @@ class CKitDockingControlBar : public CKitControlBar {
   virtual CKitDockingControlBar* CreateTabbedControlBar();
   CRuntimeClass* GetTabbedBarRTC() const { return m_pTabbedBarClass; }
   void SetTabbedBarRTC(CRuntimeClass* pClass) { m_pTabbedBarClass = pClass; }
+  // The bar's record in a saved layout: the base bar's, then the recent
+  // floating rectangle, the recent docked rectangle, the recent floating
+  // state and the side it was last docked to. A bar read from a layout goes
+  // back to that side at that size.
+  void Serialize(CArchive& ar) override;
   // The bar's state, its saved rectangle, size share and auto-hide-all flag.
   virtual void CopyDockingBarState(CKitDockingControlBar* pOrgBar);
   // 0 nothing, 2 dock beside the pane, 3 dock as a tab.

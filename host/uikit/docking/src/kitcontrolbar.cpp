@@ -517,15 +517,7 @@ BOOL CKitControlBar::SaveState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
   CString key = FormatStateKey(MakeRegistryPath("ZIDControlBars", lpszProfileName), "KitControlBar",
                                IndexOrId(this, nIndex), uiID);
   const BOOL written = KitSaveRegistryState(key, [this](CKitRegistry& reg) {
-    if (IsFloating()) {
-      if (CWnd* miniFrame = GetParentMiniFrame(TRUE)) miniFrame->GetWindowRect(m_recentDockInfo.m_rectRecentFloatingRect);
-    } else {
-      StoreRecentDockedRect();
-      if (m_pParentDockBar != nullptr) {
-        m_recentDockInfo.m_dwRecentAlignmentToFrame = m_pParentDockBar->GetCurrentAlignment();
-        m_recentDockInfo.m_nRecentRowIndex = m_pParentDockBar->GetRowIndex(m_pDockBarRow);
-      }
-    }
+    RefreshRecentPlace();
     BOOL ok = reg.Write("ID", static_cast<DWORD>(m_nID));
     ok = reg.Write("RectRecentFloat", m_recentDockInfo.m_rectRecentFloatingRect) && ok;
     ok = reg.Write("RectRecentDocked", m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect) && ok;
@@ -548,6 +540,18 @@ void CKitControlBar::RecalcLayout() {
   }
   auto* mini = static_cast<CKitMiniFrameWnd*>(GetParentMiniFrame(TRUE));
   if (mini != nullptr && GetParent() == mini) mini->RecalcLayout();
+}
+
+void CKitControlBar::RefreshRecentPlace() {
+  if (IsFloating()) {
+    if (CWnd* miniFrame = GetParentMiniFrame(TRUE)) miniFrame->GetWindowRect(m_recentDockInfo.m_rectRecentFloatingRect);
+    return;
+  }
+  StoreRecentDockedRect();
+  if (m_pParentDockBar != nullptr) {
+    m_recentDockInfo.m_dwRecentAlignmentToFrame = m_pParentDockBar->GetCurrentAlignment();
+    m_recentDockInfo.m_nRecentRowIndex = m_pParentDockBar->GetRowIndex(m_pDockBarRow);
+  }
 }
 
 void CKitControlBar::StoreRecentDockedRect() {

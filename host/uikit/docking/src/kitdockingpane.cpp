@@ -232,6 +232,58 @@ BOOL CKitDockingControlBar::ReplaceControlBar(CKitDockingControlBar* pBarToRepla
   return TRUE;
 }
 
+namespace {
+bool OneSide(DWORD side) {
+  return side == CBRS_ALIGN_LEFT || side == CBRS_ALIGN_RIGHT || side == CBRS_ALIGN_TOP || side == CBRS_ALIGN_BOTTOM;
+}
+}  // namespace
+
+void CKitDockingControlBar::Serialize(CArchive& ar) {
+  CKitRecentContainerInfo& docked = m_recentDockInfo.m_recentSliderInfo;
+  if (ar.IsStoring()) {
+    CKitControlBar::Serialize(ar);
+    RefreshRecentPlace();
+    // The side it is docked to now, else the one it was docked to last;
+    // a bar never docked to one side goes back to the left.
+    DWORD side = m_recentDockInfo.m_dwRecentAlignmentToFrame & CBRS_ALIGN_ANY;
+    if (CKitSlider* slider = IsFloating() ? nullptr : GetDefaultSlider())
+      side = slider->GetCurrentAlignment() & CBRS_ALIGN_ANY;
+    if (!OneSide(side)) side = CBRS_ALIGN_LEFT;
+    const CRect& floating = m_recentDockInfo.m_rectRecentFloatingRect;
+    ar << static_cast<int>(floating.left) << static_cast<int>(floating.top) << static_cast<int>(floating.right)
+       << static_cast<int>(floating.bottom);
+    ar << static_cast<int>(docked.m_rectDockedRect.left) << static_cast<int>(docked.m_rectDockedRect.top)
+       << static_cast<int>(docked.m_rectDockedRect.right) << static_cast<int>(docked.m_rectDockedRect.bottom);
+    ar << static_cast<int>(m_bRecentFloatingState);
+    // A bar the framework made (a tabbed bar has no id) has no registry
+    // values to bring it back to its side.
+    ar << side;
+    return;
+  }
+  // A damaged record changes nothing: the bar record's values read first
+  // are put back when the rest fails.
+  const DWORD barStyle = m_dwBarStyle;
+  const BOOL recentVisible = m_bRecentVisible;
+  int f[4] = {}, d[4] = {}, recentFloating = 0;
+  DWORD side = 0;
+  try {
+    CKitControlBar::Serialize(ar);
+    ar >> f[0] >> f[1] >> f[2] >> f[3] >> d[0] >> d[1] >> d[2] >> d[3] >> recentFloating >> side;
+    if (!NvIsSaneSavedRect(CRect(f[0], f[1], f[2], f[3])) || !NvIsSaneSavedRect(CRect(d[0], d[1], d[2], d[3])) ||
+        !OneSide(side))
+      AfxThrowArchiveException(CArchiveException::genericException);
+  } catch (CException*) {
+    m_dwBarStyle = barStyle;
+    m_bRecentVisible = recentVisible;
+    throw;
+  }
+  m_recentDockInfo.m_rectRecentFloatingRect = CRect(f[0], f[1], f[2], f[3]);
+  m_rectSavedDocked = CRect(d[0], d[1], d[2], d[3]);
+  docked.m_rectDockedRect = m_rectSavedDocked;
+  m_bRecentFloatingState = recentFloating != 0;
+  m_recentDockInfo.m_dwRecentAlignmentToFrame = side;
+}
+
 void CKitDockingControlBar::CopyDockingBarState(CKitDockingControlBar* pOrgBar) {
   if (pOrgBar == nullptr) return;
   CopyControlBarState(pOrgBar);

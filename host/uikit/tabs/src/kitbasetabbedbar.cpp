@@ -522,10 +522,14 @@ BOOL CKitBaseTabbedBar::CreateLoadedWindow(CWnd* pDockSite) {
                       (m_dwBarStyle & CBRS_ALIGN_ANY) | CBRS_FLOAT_MULTI;
   const BOOL visible = GetRecentVisibleState();
   const CRect rect = m_rectSavedDocked.IsRectEmpty() ? CRect(0, 0, 200, 200) : m_rectSavedDocked;
+  // Making the window takes its rectangle as the place to float at: the
+  // place read with the bar is kept.
+  const CRect floating = m_recentDockInfo.m_rectRecentFloatingRect;
   if (!CreateEx(0, "", pDockSite, rect, TRUE, (UINT)-1, style, 0x20, BAR_STYLE_ALL)) {
     TRACE("Failed to create tab docking bar\n");
     return FALSE;
   }
+  m_recentDockInfo.m_rectRecentFloatingRect = floating;
   m_bRecentVisible = visible;
   m_bTabsForTabDocking = TRUE;
   if (m_pTabWnd != nullptr) {

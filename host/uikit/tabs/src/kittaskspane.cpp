@@ -1968,7 +1968,10 @@ CString CKitTasksPane::StateKey(LPCTSTR lpszProfileName, int nIndex, UINT uiID) 
 }
 
 void CKitTasksPane::Serialize(CArchive& ar) {
-  CKitDockingControlBar::Serialize(ar);
+  // The pane's settings keep the bar record this pane has always written
+  // there (its places are its registry values), so that settings it saved
+  // before load as they did.
+  CKitControlBar::Serialize(ar);
   if (ar.IsStoring()) {
     for (int metric : {m_nMarginVert, m_nMarginHorz, m_nGroupSpacing, m_nCaptionMinHeight, m_nCaptionTextIndent,
                        m_nCaptionTextTop, m_nTaskIndent, m_nIconTextGap, m_nTaskSpacing})

@@ -1645,6 +1645,217 @@ TEST(TabbedLayoutRestart, ATabSentHomeComesBackThereAfterARestart) {
   SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
 }
 
+// The group floated whole by a double click on its caption floats again at
+// the next start; a double click on its floating caption then docks it on
+// the side it had, as wide as it was there. The group the layout made is a
+// new one with no id: its side and size come from the layout itself.
+TEST(TabbedLayoutRestart, AGroupFloatedWholeDocksBackOnItsSideAfterARestart) {
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
+  CRect groupPlace;
+  {
+    Program first;
+    ASSERT_NE(first.group, nullptr);
+    groupPlace = first.host.Placed(first.group);
+    CRect w;
+    first.group->GetWindowRect(w);
+    nv::test::DoubleClick(w.left + 20, w.top + first.group->GetCaptionHeight() / 2);
+    nv::test::RunUntilIdle();
+    ASSERT_NE(first.group->GetParentMiniFrame(TRUE), nullptr) << "the group floats";
+    ASSERT_TRUE(first.host.manager().SaveState("Restart", 0));
+  }
+  nv::test::RunUntilIdle();
+  CKitReleasedContainerList::RemoveAll();
+  Program again;
+  ASSERT_TRUE(again.host.manager().LoadState("Restart", 0));
+  again.host.manager().ApplyLoadedState();
+  again.host.manager().RecalcLayout();
+  nv::test::RunUntilIdle();
+  ASSERT_EQ(again.Tabs(), (std::vector<int>{2201, 2202, 2203, 2204}));
+  auto* mini = static_cast<CKitMiniFrameWnd*>(again.panes[0]->GetParentMiniFrame(TRUE));
+  ASSERT_NE(mini, nullptr) << "the group floats again";
+  // Clear of the frame's edges, where a press on the caption could dock it.
+  mini->SetWindowPos(nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  nv::test::RunUntilIdle();
+  CRect frame, caption;
+  mini->GetWindowRect(frame);
+  mini->GetCaptionRect(caption);
+  nv::test::DoubleClick(frame.left + caption.left + 10, frame.top + caption.CenterPoint().y);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(again.Tabs(), (std::vector<int>{2201, 2202, 2203, 2204})) << "still one group";
+  CWnd* strip = again.panes[0]->IsTabbed() ? again.panes[0]->GetParent() : nullptr;
+  auto* group = strip != nullptr ? DYNAMIC_DOWNCAST(CKitTabbedControlBar, strip->GetParent()) : nullptr;
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->GetParentMiniFrame(TRUE), nullptr) << "docked";
+  ASSERT_NE(group->GetDefaultSlider(), nullptr);
+  EXPECT_EQ(group->GetDefaultSlider()->GetCurrentAlignment(), static_cast<DWORD>(CBRS_ALIGN_RIGHT));
+  const CRect place = again.host.Placed(group);
+  EXPECT_EQ(place.right, groupPlace.right);
+  EXPECT_EQ(place.Width(), groupPlace.Width());
+  SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
+}
+
+// A docking pane's record in a saved layout, after the bar record: where
+// it floats, where it was docked, whether it floated and the side it goes
+// back to: the side it is docked to now, else the one it was docked to
+// last, else the left; a new pane takes them all back.
+TEST(DockingBarRecord, APaneWritesItsPlacesAndItsSideAndANewPaneTakesThem) {
+  struct Case {
+    const char* name;
+    DWORD dockedTo;  // 0: never docked
+    bool floated;
+    DWORD recentSide;  // set before writing, when not 0
+    DWORD written;
+  };
+  const Case cases[] = {
+      {"docked at the right, never floated", CBRS_ALIGN_RIGHT, false, 0, CBRS_ALIGN_RIGHT},
+      {"floated from the bottom", CBRS_ALIGN_BOTTOM, true, 0, CBRS_ALIGN_BOTTOM},
+      {"never docked, its recent side on record", 0, false, CBRS_ALIGN_TOP, CBRS_ALIGN_TOP},
+      {"never docked, no one side on record", 0, false, CBRS_ALIGN_ANY, CBRS_ALIGN_LEFT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::DockSiteHost host(CSize(800, 600));
+    ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+    Pane pane;
+    ASSERT_TRUE(pane.CreateEx(0, "Pane", host.get(), CRect(0, 0, 200, 300), TRUE, 2301,
+                              WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL));
+    pane.SetEnabledAlignment(CBRS_ALIGN_ANY);
+    if (c.dockedTo != 0) ASSERT_TRUE(pane.DockToFrameWindow(c.dockedTo));
+    nv::test::RunUntilIdle();
+    if (c.floated) ASSERT_TRUE(pane.FloatControlBar(CRect(300, 200, 500, 450), DOCK_BY_NONE, TRUE));
+    nv::test::RunUntilIdle();
+    CKitRecentDockInfo& info = pane.GetRecentDockInfo();
+    if (c.recentSide != 0) info.m_dwRecentAlignmentToFrame = c.recentSide;
+    if (!c.floated) info.m_rectRecentFloatingRect = CRect(10, 20, 110, 220);
+    pane.m_bRecentFloatingState = c.floated;
+    CRect floating = info.m_rectRecentFloatingRect;
+    if (c.floated) pane.GetParentMiniFrame(TRUE)->GetWindowRect(floating);
+    // A docked or undocked pane's docked place is its window in the frame.
+    const CRect docked = c.floated ? info.m_recentSliderInfo.m_rectDockedRect : host.Placed(&pane);
+
+    CMemFile file;
+    {
+      CArchive ar(&file, CArchive::store);
+      pane.Serialize(ar);
+    }
+    const auto length = static_cast<UINT>(file.GetLength());
+    std::vector<BYTE> bytes(length);
+    file.SeekToBegin();
+    file.Read(bytes.data(), length);
+    std::vector<BYTE> expected;
+    for (int v : {static_cast<int>(pane.m_dwBarStyle & CBRS_ALIGN_ANY), static_cast<int>(pane.IsVisible()),
+                  static_cast<int>(floating.left), static_cast<int>(floating.top), static_cast<int>(floating.right),
+                  static_cast<int>(floating.bottom), static_cast<int>(docked.left), static_cast<int>(docked.top),
+                  static_cast<int>(docked.right), static_cast<int>(docked.bottom), c.floated ? 1 : 0,
+                  static_cast<int>(c.written)})
+      for (int k = 0; k < 4; ++k) expected.push_back(static_cast<BYTE>(static_cast<unsigned>(v) >> (8 * k)));
+    EXPECT_EQ(bytes, expected);
+
+    Pane fresh;
+    CMemFile in(bytes.data(), length);
+    CArchive ar(&in, CArchive::load);
+    fresh.Serialize(ar);
+    const CKitRecentDockInfo& back = fresh.GetRecentDockInfo();
+    EXPECT_EQ(back.m_rectRecentFloatingRect, floating);
+    EXPECT_EQ(back.m_recentSliderInfo.m_rectDockedRect, docked);
+    EXPECT_EQ(fresh.m_rectSavedDocked, docked);
+    EXPECT_EQ(fresh.m_bRecentFloatingState, c.floated ? TRUE : FALSE);
+    EXPECT_EQ(back.m_dwRecentAlignmentToFrame, c.written);
+    pane.DestroyWindow();
+    nv::test::RunUntilIdle();
+    CKitReleasedContainerList::RemoveAll();
+  }
+  // A group the framework made in a pane's place on the right, never
+  // floated, writes the side of the layout it is in.
+  kit::DockSiteHost host(CSize(800, 600));
+  ASSERT_TRUE(host.manager().EnableDocking(CBRS_ALIGN_ANY));
+  Pane a, b;
+  for (Pane* p : {&a, &b}) {
+    ASSERT_TRUE(p->CreateEx(0, "Pane", host.get(), CRect(0, 0, 200, 300), TRUE, p == &a ? 2311 : 2312,
+                            WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL));
+    p->SetEnabledAlignment(CBRS_ALIGN_ANY);
+  }
+  ASSERT_TRUE(a.DockToFrameWindow(CBRS_ALIGN_RIGHT));
+  CKitDockingControlBar* group = nullptr;
+  ASSERT_EQ(b.AttachToTabWnd(&a, DOCK_ON_LOAD, TRUE, &group), &b);
+  ASSERT_NE(group, nullptr);
+  nv::test::RunUntilIdle();
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    group->Serialize(ar);
+  }
+  ASSERT_GE(file.GetLength(), 48u);
+  DWORD side = 0;
+  file.Seek(44, CFile::begin);
+  file.Read(&side, 4);
+  EXPECT_EQ(side, static_cast<DWORD>(CBRS_ALIGN_RIGHT));
+  a.DestroyWindow();
+  b.DestroyWindow();
+  nv::test::RunUntilIdle();
+  CKitReleasedContainerList::RemoveAll();
+}
+
+// A damaged pane record is refused and changes nothing in the pane that
+// read it, the bar record's side and visibility read first included.
+TEST(DockingBarRecord, ADamagedRecordIsRefusedAndChangesNothing) {
+  std::vector<BYTE> good;
+  auto put = [&good](std::initializer_list<int> values) {
+    for (int v : values)
+      for (int k = 0; k < 4; ++k) good.push_back(static_cast<BYTE>(static_cast<unsigned>(v) >> (8 * k)));
+  };
+  put({CBRS_ALIGN_BOTTOM, 1, 10, 20, 110, 220, 0, 0, 200, 300, 1, CBRS_ALIGN_RIGHT});
+  auto with = [&good](size_t field, int value) {
+    std::vector<BYTE> bad = good;
+    for (int k = 0; k < 4; ++k) bad[4 * field + static_cast<size_t>(k)] = static_cast<BYTE>(static_cast<unsigned>(value) >> (8 * k));
+    return bad;
+  };
+  struct Case {
+    const char* name;
+    std::vector<BYTE> bytes;
+  };
+  const Case cases[] = {
+      {"no side", with(11, 0)},
+      {"two sides", with(11, CBRS_ALIGN_LEFT | CBRS_ALIGN_TOP)},
+      {"no side bit", with(11, 1)},
+      {"a floating place out of range", with(4, 0x7FFFFFFF)},
+      {"a docked place out of range", with(7, -0x7FFFFFFF)},
+      {"cut in the places", std::vector<BYTE>(good.begin(), good.begin() + 30)},
+      {"cut before the side", std::vector<BYTE>(good.begin(), good.end() - 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pane pane;
+    const DWORD style = pane.m_dwBarStyle;
+    bool threw = false;
+    try {
+      std::vector<BYTE> bytes = c.bytes;
+      CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
+      CArchive ar(&in, CArchive::load);
+      pane.Serialize(ar);
+    } catch (CException* e) {
+      threw = e->IsKindOf(RUNTIME_CLASS(CArchiveException));
+      e->Delete();
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(pane.m_dwBarStyle, style);
+    EXPECT_FALSE(pane.GetRecentVisibleState());
+    const CKitRecentDockInfo& info = pane.GetRecentDockInfo();
+    EXPECT_EQ(info.m_dwRecentAlignmentToFrame, static_cast<DWORD>(CBRS_ALIGN_LEFT));
+    EXPECT_EQ(info.m_rectRecentFloatingRect, CRect(10, 10, 110, 110));
+    EXPECT_EQ(info.m_recentSliderInfo.m_rectDockedRect, CRect(0, 0, 30, 30));
+    EXPECT_FALSE(pane.m_bRecentFloatingState);
+  }
+  // The record whole is taken.
+  Pane pane;
+  std::vector<BYTE> bytes = good;
+  CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
+  CArchive ar(&in, CArchive::load);
+  pane.Serialize(ar);
+  EXPECT_EQ(pane.GetRecentDockInfo().m_dwRecentAlignmentToFrame, static_cast<DWORD>(CBRS_ALIGN_RIGHT));
+  EXPECT_TRUE(pane.GetRecentVisibleState());
+}
+
 // A program that groups its panes as tabs in code before the saved layout
 // is read, as it starts every time: a tab the user had floated floats again
 // at its place, and the tabs left in the group come back in the order they

@@ -1098,6 +1098,37 @@ TEST_P(ZerovidPanes, APaneDockedOutOfAFloatingGroupGoesBackIntoIt) {
   Restart("floating-group");
 }
 
+// The information group floated whole by a double click on its caption
+// floats there again after a restart, and a double click on its floating
+// caption then docks it back on the side it was docked to before the
+// restart, as wide as it was there. (Its old place in that side's layout is
+// gone with the restart: it docks inside the bars of the other sides.)
+TEST_P(ZerovidPanes, AGroupFloatedBeforeARestartDocksBackWhereItWasAfterIt) {
+  ForgetLayout();
+  Start();
+  const UINT stats = kGroup[0].id;
+  const Pane start = Ask(stats);
+  ASSERT_EQ(start.state, PaneState::kTab) << ShowPane(start);
+  DoubleClick(start.group.l + 40, start.group.t + 8);
+  EXPECT_TRUE(WaitForPane(stats, [](const Pane& p) { return p.state == PaneState::kTab && p.side == 0; }))
+      << "a double click on its caption did not float the group";
+  ASSERT_EQ(Ask(stats).side, 0) << ShowPane(Ask(stats));
+  Restart("group-floating");
+  if (HasFailure()) return;
+  const Pane floating = Ask(stats);
+  ASSERT_EQ(floating.side, 0) << ShowPane(floating);
+  DoubleClick(floating.group.l + 40, floating.group.t + 8);
+  EXPECT_TRUE(WaitForPane(stats, [](const Pane& p) { return p.state == PaneState::kTab && p.side != 0; }))
+      << "a double click on its floating caption did not dock the group";
+  Shot("group-docked-after-restart");
+  const Pane home = Ask(stats);
+  EXPECT_EQ(home.side, start.side) << ShowPane(home) << ", was " << ShowPane(start);
+  EXPECT_NEAR(home.group.l, start.group.l, 4) << ShowPane(home) << ", was " << ShowPane(start);
+  EXPECT_NEAR(home.group.r, start.group.r, 4) << ShowPane(home) << ", was " << ShowPane(start);
+  EXPECT_NEAR(home.group.t, start.group.t, 4) << ShowPane(home) << ", was " << ShowPane(start);
+  for (const auto& n : kGroup) EXPECT_TRUE(Near(Ask(n.id).group, home.group, 0)) << n.name;
+}
+
 // A right click on a floating pane's caption opens its window position
 // menu; one on the empty part of the toolbars' row opens the frame's menu
 // of bars, which lists the standard toolbar.

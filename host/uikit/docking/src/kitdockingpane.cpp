@@ -247,13 +247,20 @@ void CKitDockingControlBar::Serialize(CArchive& ar) {
     // a bar never docked to one side goes back to the left.
     DWORD side = m_recentDockInfo.m_dwRecentAlignmentToFrame & CBRS_ALIGN_ANY;
     if (CKitSlider* slider = IsFloating() ? nullptr : GetDefaultSlider())
-      side = slider->GetCurrentAlignment() & CBRS_ALIGN_ANY;
+      if (OneSide(slider->GetCurrentAlignment() & CBRS_ALIGN_ANY)) side = slider->GetCurrentAlignment() & CBRS_ALIGN_ANY;
     if (!OneSide(side)) side = CBRS_ALIGN_LEFT;
-    const CRect& floating = m_recentDockInfo.m_rectRecentFloatingRect;
+    // Places far off every screen (a frame moved out of sight) would make
+    // the whole layout unreadable: a new bar's places are written instead.
+    const CKitRecentDockInfo fresh;
+    const CRect floating = NvIsSaneSavedRect(m_recentDockInfo.m_rectRecentFloatingRect)
+                               ? m_recentDockInfo.m_rectRecentFloatingRect
+                               : fresh.m_rectRecentFloatingRect;
+    const CRect dockedRect = NvIsSaneSavedRect(docked.m_rectDockedRect) ? docked.m_rectDockedRect
+                                                                         : fresh.m_recentSliderInfo.m_rectDockedRect;
     ar << static_cast<int>(floating.left) << static_cast<int>(floating.top) << static_cast<int>(floating.right)
        << static_cast<int>(floating.bottom);
-    ar << static_cast<int>(docked.m_rectDockedRect.left) << static_cast<int>(docked.m_rectDockedRect.top)
-       << static_cast<int>(docked.m_rectDockedRect.right) << static_cast<int>(docked.m_rectDockedRect.bottom);
+    ar << static_cast<int>(dockedRect.left) << static_cast<int>(dockedRect.top) << static_cast<int>(dockedRect.right)
+       << static_cast<int>(dockedRect.bottom);
     ar << static_cast<int>(m_bRecentFloatingState);
     // A bar the framework made (a tabbed bar has no id) has no registry
     // values to bring it back to its side.

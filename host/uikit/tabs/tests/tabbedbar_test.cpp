@@ -1790,6 +1790,23 @@ TEST(DockingBarRecord, APaneWritesItsPlacesAndItsSideAndANewPaneTakesThem) {
   file.Seek(44, CFile::begin);
   file.Read(&side, 4);
   EXPECT_EQ(side, static_cast<DWORD>(CBRS_ALIGN_RIGHT));
+  // Places out of every screen's range are written as a new pane's: the
+  // record stays one a reader takes.
+  a.GetRecentDockInfo().m_rectRecentFloatingRect = CRect(0x10000000, 10, 0x10000100, 200);
+  CMemFile far;
+  {
+    CArchive ar(&far, CArchive::store);
+    a.Serialize(ar);
+  }
+  const auto farLength = static_cast<UINT>(far.GetLength());
+  std::vector<BYTE> farBytes(farLength);
+  far.SeekToBegin();
+  far.Read(farBytes.data(), farLength);
+  Pane back;
+  CMemFile in(farBytes.data(), farLength);
+  CArchive load(&in, CArchive::load);
+  back.Serialize(load);
+  EXPECT_EQ(back.GetRecentDockInfo().m_rectRecentFloatingRect, CRect(10, 10, 110, 110));
   a.DestroyWindow();
   b.DestroyWindow();
   nv::test::RunUntilIdle();
@@ -1821,7 +1838,7 @@ TEST(DockingBarRecord, ADamagedRecordIsRefusedAndChangesNothing) {
       {"a floating place out of range", with(4, 0x7FFFFFFF)},
       {"a docked place out of range", with(7, -0x7FFFFFFF)},
       {"cut in the places", std::vector<BYTE>(good.begin(), good.begin() + 30)},
-      {"cut before the side", std::vector<BYTE>(good.begin(), good.end() - 2)},
+      {"cut in the side", std::vector<BYTE>(good.begin(), good.end() - 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1720,9 +1720,13 @@ TEST(DockingBarRecord, APaneWritesItsPlacesAndItsSideAndANewPaneTakesThem) {
     ASSERT_TRUE(pane.CreateEx(0, "Pane", host.get(), CRect(0, 0, 200, 300), TRUE, 2301,
                               WS_VISIBLE | CBRS_ALIGN_LEFT | CBRS_FLOAT_MULTI, 0x20, BAR_STYLE_ALL));
     pane.SetEnabledAlignment(CBRS_ALIGN_ANY);
-    if (c.dockedTo != 0) ASSERT_TRUE(pane.DockToFrameWindow(c.dockedTo));
+    if (c.dockedTo != 0) {
+      ASSERT_TRUE(pane.DockToFrameWindow(c.dockedTo));
+    }
     nv::test::RunUntilIdle();
-    if (c.floated) ASSERT_TRUE(pane.FloatControlBar(CRect(300, 200, 500, 450), DOCK_BY_NONE, TRUE));
+    if (c.floated) {
+      ASSERT_TRUE(pane.FloatControlBar(CRect(300, 200, 500, 450), DOCK_BY_NONE, TRUE));
+    }
     nv::test::RunUntilIdle();
     CKitRecentDockInfo& info = pane.GetRecentDockInfo();
     if (c.recentSide != 0) info.m_dwRecentAlignmentToFrame = c.recentSide;

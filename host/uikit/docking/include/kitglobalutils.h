@@ -19,6 +19,8 @@ BOOL KitIsBarKeptShown(const CObject* pBar);
 // A window that hosts bars without a dock site: a dialog or the frames'
 // application bar window (KitDockingNeeds::pAppBarWnd).
 BOOL KitIsDockSiteFreeHost(const CObject* pWnd);
+// Whether the alignment names exactly one side of a frame.
+BOOL KitIsOneSide(DWORD dwAlignment);
 
 class CKitGlobalUtils {
  public:

@@ -22,13 +22,6 @@ namespace {
 
 CKitDockingControlBar* AsPane(CObject* obj) { return static_cast<CKitDockingControlBar*>(obj); }
 
-constexpr DWORD kSides[] = {CBRS_ALIGN_LEFT, CBRS_ALIGN_TOP, CBRS_ALIGN_RIGHT, CBRS_ALIGN_BOTTOM};
-
-BOOL IsOneSide(DWORD dwAlignment) {
-  const DWORD side = dwAlignment & CBRS_ALIGN_ANY;
-  return std::find(std::begin(kSides), std::end(kSides), side) != std::end(kSides);
-}
-
 // The client margin of a default slider's range.
 constexpr int kClientMargin = 4;
 
@@ -224,7 +217,7 @@ BOOL CKitBarContainerManager::InsertControlBar(CKitDockingControlBar* pBar, CKit
 
 BOOL CKitBarContainerManager::InsertBarNextToBar(CKitDockingControlBar* pTargetBar, CKitDockingControlBar* pNewBar,
                                                  POSITION posTarget, DWORD dwAlignment) {
-  if (m_pRootContainer == nullptr || !IsOneSide(dwAlignment)) return FALSE;
+  if (m_pRootContainer == nullptr || !KitIsOneSide(dwAlignment)) return FALSE;
   DWORD side = dwAlignment & CBRS_ALIGN_ANY;
   // A mirrored layout docks to the right as the left case, and back.
   if (m_pParentWnd != nullptr && (m_pParentWnd->GetExStyle() & WS_EX_LAYOUTRTL) &&
@@ -359,7 +352,7 @@ void CKitBarContainerManager::CalcDockRects(CRect& rectBar, CRect& rectContainer
 
 BOOL CKitBarContainerManager::DockContainerNextToBar(CKitDockingControlBar* pBar, CKitBarContainer* pContainer,
                                                      DWORD dwAlignment) {
-  if (!IsOneSide(dwAlignment) || m_pRootContainer == nullptr || pBar == nullptr || pContainer == nullptr)
+  if (!KitIsOneSide(dwAlignment) || m_pRootContainer == nullptr || pBar == nullptr || pContainer == nullptr)
     return FALSE;
   CRect bar, container, slider(0, 0, 0, 0);
   pBar->GetWindowRect(bar);

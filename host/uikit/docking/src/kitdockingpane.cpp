@@ -232,12 +232,6 @@ BOOL CKitDockingControlBar::ReplaceControlBar(CKitDockingControlBar* pBarToRepla
   return TRUE;
 }
 
-namespace {
-bool OneSide(DWORD side) {
-  return side == CBRS_ALIGN_LEFT || side == CBRS_ALIGN_RIGHT || side == CBRS_ALIGN_TOP || side == CBRS_ALIGN_BOTTOM;
-}
-}  // namespace
-
 void CKitDockingControlBar::Serialize(CArchive& ar) {
   CKitRecentContainerInfo& docked = m_recentDockInfo.m_recentSliderInfo;
   if (ar.IsStoring()) {
@@ -247,8 +241,8 @@ void CKitDockingControlBar::Serialize(CArchive& ar) {
     // a bar never docked to one side goes back to the left.
     DWORD side = m_recentDockInfo.m_dwRecentAlignmentToFrame & CBRS_ALIGN_ANY;
     if (CKitSlider* slider = IsFloating() ? nullptr : GetDefaultSlider())
-      if (OneSide(slider->GetCurrentAlignment() & CBRS_ALIGN_ANY)) side = slider->GetCurrentAlignment() & CBRS_ALIGN_ANY;
-    if (!OneSide(side)) side = CBRS_ALIGN_LEFT;
+      if (KitIsOneSide(slider->GetCurrentAlignment())) side = slider->GetCurrentAlignment() & CBRS_ALIGN_ANY;
+    if (!KitIsOneSide(side)) side = CBRS_ALIGN_LEFT;
     // Places far off every screen (a frame moved out of sight) would make
     // the whole layout unreadable: a new bar's places are written instead.
     const CKitRecentDockInfo fresh;
@@ -257,11 +251,7 @@ void CKitDockingControlBar::Serialize(CArchive& ar) {
                                : fresh.m_rectRecentFloatingRect;
     const CRect dockedRect = NvIsSaneSavedRect(docked.m_rectDockedRect) ? docked.m_rectDockedRect
                                                                          : fresh.m_recentSliderInfo.m_rectDockedRect;
-    ar << static_cast<int>(floating.left) << static_cast<int>(floating.top) << static_cast<int>(floating.right)
-       << static_cast<int>(floating.bottom);
-    ar << static_cast<int>(dockedRect.left) << static_cast<int>(dockedRect.top) << static_cast<int>(dockedRect.right)
-       << static_cast<int>(dockedRect.bottom);
-    ar << static_cast<int>(m_bRecentFloatingState);
+    ar << floating << dockedRect << static_cast<int>(m_bRecentFloatingState);
     // A bar the framework made (a tabbed bar has no id) has no registry
     // values to bring it back to its side.
     ar << side;
@@ -271,21 +261,22 @@ void CKitDockingControlBar::Serialize(CArchive& ar) {
   // are put back when the rest fails.
   const DWORD barStyle = m_dwBarStyle;
   const BOOL recentVisible = m_bRecentVisible;
-  int f[4] = {}, d[4] = {}, recentFloating = 0;
+  CRect floating, dockedRect;
+  int recentFloating = 0;
   DWORD side = 0;
   try {
     CKitControlBar::Serialize(ar);
-    ar >> f[0] >> f[1] >> f[2] >> f[3] >> d[0] >> d[1] >> d[2] >> d[3] >> recentFloating >> side;
-    if (!NvIsSaneSavedRect(CRect(f[0], f[1], f[2], f[3])) || !NvIsSaneSavedRect(CRect(d[0], d[1], d[2], d[3])) ||
-        !OneSide(side))
+    ar >> floating >> dockedRect >> recentFloating >> side;
+    if (!NvIsSaneSavedRect(floating) || !NvIsSaneSavedRect(dockedRect) ||
+        !KitIsOneSide(side) || (side & ~CBRS_ALIGN_ANY) != 0)
       AfxThrowArchiveException(CArchiveException::genericException);
   } catch (CException*) {
     m_dwBarStyle = barStyle;
     m_bRecentVisible = recentVisible;
     throw;
   }
-  m_recentDockInfo.m_rectRecentFloatingRect = CRect(f[0], f[1], f[2], f[3]);
-  m_rectSavedDocked = CRect(d[0], d[1], d[2], d[3]);
+  m_recentDockInfo.m_rectRecentFloatingRect = floating;
+  m_rectSavedDocked = dockedRect;
   docked.m_rectDockedRect = m_rectSavedDocked;
   m_bRecentFloatingState = recentFloating != 0;
   m_recentDockInfo.m_dwRecentAlignmentToFrame = side;

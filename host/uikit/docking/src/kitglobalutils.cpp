@@ -18,6 +18,11 @@ BOOL KitIsBarKeptShown(const CObject* pBar) {
   CRuntimeClass* statusBar = KitGetDockingNeeds().pStatusBar;
   return pBar != nullptr && statusBar != nullptr && pBar->IsKindOf(statusBar);
 }
+BOOL KitIsOneSide(DWORD dwAlignment) {
+  const DWORD side = dwAlignment & CBRS_ALIGN_ANY;
+  return side == CBRS_ALIGN_LEFT || side == CBRS_ALIGN_TOP || side == CBRS_ALIGN_RIGHT || side == CBRS_ALIGN_BOTTOM;
+}
+
 BOOL KitIsDockSiteFreeHost(const CObject* pWnd) {
   if (pWnd == nullptr) return FALSE;
   CRuntimeClass* appBar = KitGetDockingNeeds().pAppBarWnd;

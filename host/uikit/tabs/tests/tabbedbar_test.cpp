@@ -7,6 +7,7 @@
 #include <win/displaytest.h>
 #include <win/testing.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1694,6 +1695,25 @@ TEST(TabbedLayoutRestart, AGroupFloatedWholeDocksBackOnItsSideAfterARestart) {
   SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
 }
 
+// An object's record as its Serialize writes it, and an object reading one.
+std::vector<BYTE> RecordOf(CObject& object) {
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    object.Serialize(ar);
+  }
+  const auto length = static_cast<UINT>(file.GetLength());
+  std::vector<BYTE> bytes(length);
+  file.SeekToBegin();
+  file.Read(bytes.data(), length);
+  return bytes;
+}
+void ReadRecord(CObject& object, std::vector<BYTE> bytes) {
+  CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+  CArchive ar(&file, CArchive::load);
+  object.Serialize(ar);
+}
+
 // A docking pane's record in a saved layout, after the bar record: where
 // it floats, where it was docked, whether it floated and the side it goes
 // back to: the side it is docked to now, else the one it was docked to
@@ -1737,15 +1757,7 @@ TEST(DockingBarRecord, APaneWritesItsPlacesAndItsSideAndANewPaneTakesThem) {
     // A docked or undocked pane's docked place is its window in the frame.
     const CRect docked = c.floated ? info.m_recentSliderInfo.m_rectDockedRect : host.Placed(&pane);
 
-    CMemFile file;
-    {
-      CArchive ar(&file, CArchive::store);
-      pane.Serialize(ar);
-    }
-    const auto length = static_cast<UINT>(file.GetLength());
-    std::vector<BYTE> bytes(length);
-    file.SeekToBegin();
-    file.Read(bytes.data(), length);
+    const std::vector<BYTE> bytes = RecordOf(pane);
     std::vector<BYTE> expected;
     for (int v : {static_cast<int>(pane.m_dwBarStyle & CBRS_ALIGN_ANY), static_cast<int>(pane.IsVisible()),
                   static_cast<int>(floating.left), static_cast<int>(floating.top), static_cast<int>(floating.right),
@@ -1756,9 +1768,7 @@ TEST(DockingBarRecord, APaneWritesItsPlacesAndItsSideAndANewPaneTakesThem) {
     EXPECT_EQ(bytes, expected);
 
     Pane fresh;
-    CMemFile in(bytes.data(), length);
-    CArchive ar(&in, CArchive::load);
-    fresh.Serialize(ar);
+    ReadRecord(fresh, bytes);
     const CKitRecentDockInfo& back = fresh.GetRecentDockInfo();
     EXPECT_EQ(back.m_rectRecentFloatingRect, floating);
     EXPECT_EQ(back.m_recentSliderInfo.m_rectDockedRect, docked);
@@ -1784,32 +1794,16 @@ TEST(DockingBarRecord, APaneWritesItsPlacesAndItsSideAndANewPaneTakesThem) {
   ASSERT_EQ(b.AttachToTabWnd(&a, DOCK_ON_LOAD, TRUE, &group), &b);
   ASSERT_NE(group, nullptr);
   nv::test::RunUntilIdle();
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    group->Serialize(ar);
-  }
-  ASSERT_GE(file.GetLength(), 48u);
+  const std::vector<BYTE> record = RecordOf(*group);
+  ASSERT_GE(record.size(), 48u);
   DWORD side = 0;
-  file.Seek(44, CFile::begin);
-  file.Read(&side, 4);
+  std::memcpy(&side, record.data() + 44, 4);
   EXPECT_EQ(side, static_cast<DWORD>(CBRS_ALIGN_RIGHT));
   // Places out of every screen's range are written as a new pane's: the
   // record stays one a reader takes.
   a.GetRecentDockInfo().m_rectRecentFloatingRect = CRect(0x10000000, 10, 0x10000100, 200);
-  CMemFile far;
-  {
-    CArchive ar(&far, CArchive::store);
-    a.Serialize(ar);
-  }
-  const auto farLength = static_cast<UINT>(far.GetLength());
-  std::vector<BYTE> farBytes(farLength);
-  far.SeekToBegin();
-  far.Read(farBytes.data(), farLength);
   Pane back;
-  CMemFile in(farBytes.data(), farLength);
-  CArchive load(&in, CArchive::load);
-  back.Serialize(load);
+  ReadRecord(back, RecordOf(a));
   EXPECT_EQ(back.GetRecentDockInfo().m_rectRecentFloatingRect, CRect(10, 10, 110, 110));
   a.DestroyWindow();
   b.DestroyWindow();
@@ -1850,10 +1844,7 @@ TEST(DockingBarRecord, ADamagedRecordIsRefusedAndChangesNothing) {
     const DWORD style = pane.m_dwBarStyle;
     bool threw = false;
     try {
-      std::vector<BYTE> bytes = c.bytes;
-      CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
-      CArchive ar(&in, CArchive::load);
-      pane.Serialize(ar);
+      ReadRecord(pane, c.bytes);
     } catch (CException* e) {
       threw = e->IsKindOf(RUNTIME_CLASS(CArchiveException));
       e->Delete();
@@ -1869,10 +1860,7 @@ TEST(DockingBarRecord, ADamagedRecordIsRefusedAndChangesNothing) {
   }
   // The record whole is taken.
   Pane pane;
-  std::vector<BYTE> bytes = good;
-  CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
-  CArchive ar(&in, CArchive::load);
-  pane.Serialize(ar);
+  ReadRecord(pane, good);
   EXPECT_EQ(pane.GetRecentDockInfo().m_dwRecentAlignmentToFrame, static_cast<DWORD>(CBRS_ALIGN_RIGHT));
   EXPECT_TRUE(pane.GetRecentVisibleState());
 }

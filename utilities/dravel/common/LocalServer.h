@@ -22,9 +22,11 @@ ServerSwitch ParseServerSwitch(int argc, char** argv);
 // the COM runtime started the server for a client.
 bool StartedOnDemand(int argc, char** argv);
 
-// Leaves the standard streams of whoever started the process: input from
-// /dev/null, output and errors appended to "<session>/log/<program>.log".
-// Gives back the log's path ("" when only /dev/null could be had).
+// Leaves whoever started the process: its session and process group (a new
+// session of the server's own, without a terminal) and its standard streams
+// (input from /dev/null, output and errors appended to
+// "<session>/log/<program>.log"). Gives back the log's path ("" when only
+// /dev/null could be had).
 std::string DetachFromStarter(const char* program);
 
 // The module of a local server: every object and every lock taken through a

@@ -140,7 +140,11 @@ class ChildProcess {
 // when it has not ended ten seconds later.
 class CommandProcess {
  public:
-  explicit CommandProcess(const char* program, const std::vector<std::string>& args = {}) {
+  // Where the program runs: in this process's group, or (as a terminal runs
+  // a job) in a process group of its own, which Pid() then names.
+  enum class Group { kSame, kOwn };
+  explicit CommandProcess(const char* program, const std::vector<std::string>& args = {},
+                          Group group = Group::kSame) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return;
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -157,7 +161,14 @@ class CommandProcess {
     std::vector<char*> argv;
     for (std::string& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (group == Group::kOwn) {
+      posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+      posix_spawnattr_setpgroup(&attr, 0);
+    }
+    if (posix_spawn(&pid_, program, &fa, &attr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     close(in[0]);
     close(out[1]);

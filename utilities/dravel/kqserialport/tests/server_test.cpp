@@ -50,7 +50,9 @@ const std::string kSerial = DRAVEL_CLSID_Dravel_SerialPort;
 // A client program with its stdin and stdout.
 class Client : public nv::test::CommandProcess {
  public:
-  Client() : CommandProcess(DRAVEL_TEST_CLIENT) { EXPECT_EQ(Line(), "READY"); }
+  explicit Client(Group group = Group::kSame) : CommandProcess(DRAVEL_TEST_CLIENT, {}, group) {
+    EXPECT_EQ(Line(), "READY");
+  }
   // The bytes of every DATA event, in order, as hex.
   std::string Data() const {
     std::string all;
@@ -800,6 +802,44 @@ TEST(ServerTest, ServersStartedOnDemandLeaveTheClientsOutput) {
   std::string logs = std::string(getenv("NORVALE_SESSION")) + "/log/";
   EXPECT_EQ(access((logs + "kqserialport.log").c_str(), F_OK), 0);
   EXPECT_EQ(access((logs + "dravelmanager.log").c_str(), F_OK), 0);
+}
+
+// A program started from a terminal is a job there: Ctrl+C and closing the
+// terminal signal its whole process group. The servers it started on demand
+// serve the other clients too (the Logger beside Zerovid), so those signals
+// end the program and not them.
+TEST(ServerTest, ServersStartedOnDemandOutliveTheirStartersTerminal) {
+  const std::string serial = RealPath(DRAVEL_SERIAL_SERVER);
+  const std::string manager = RealPath(DRAVEL_MANAGER_SERVER);
+  ASSERT_TRUE(nv::test::WaitUntil([&] { return ServerPids(serial).empty() && ServerPids(manager).empty(); }));
+
+  Client starter(Client::Group::kOwn);
+  ASSERT_EQ(starter.Do(Chain(3)), "OK connect 00000000");
+  const std::vector<pid_t> servers = ServerPids(serial);
+  ASSERT_EQ(servers.size(), 1u);
+  ASSERT_EQ(ServerPids(manager).size(), 1u);
+  for (pid_t server : {servers[0], ServerPids(manager)[0]}) {
+    EXPECT_NE(getpgid(server), starter.Pid()) << "a server in its starter's process group";
+    EXPECT_NE(getsid(server), getsid(starter.Pid())) << "a server in its starter's session";
+  }
+  Client other;
+  ASSERT_EQ(other.Do(Chain(3)), "OK connect 00000000");
+
+  // The terminal's Ctrl+C, then its closing, to the starter's group.
+  ASSERT_EQ(kill(-starter.Pid(), SIGINT), 0);
+  kill(-starter.Pid(), SIGHUP);
+  int status = 0;
+  ASSERT_EQ(waitpid(starter.Pid(), &status, 0), starter.Pid());
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the starter was not ended by its terminal's signal";
+  starter.Kill();  // already gone: forgets it
+
+  // The other client is still served, both ways, by the same server.
+  EXPECT_EQ(other.Do("write after"), "OK write 00000000 5");
+  EXPECT_EQ(ReadPort(3, 5), "after");
+  FeedPort(3, "back");
+  EXPECT_TRUE(other.CollectUntil([&] { return other.Data() == ToHex("back"); })) << other.Data();
+  EXPECT_EQ(ServerPids(serial), servers);
+  EXPECT_EQ(other.Do("disconnect"), "OK disconnect 00000000");
 }
 
 // A program closed and started again as its serial server ends (Zerovid

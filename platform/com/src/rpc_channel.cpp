@@ -865,7 +865,12 @@ constexpr int kRewatchMs = 2;
 // thread wakes. The time covers a call that makes the server write to a
 // device and the device's answer coming back as the next call: a thread
 // that sleeps and is woken for each costs more than the looking does.
-constexpr unsigned kAnswerSpinUs = 150;
+// Over a pseudo-terminal a device's answer to a write comes back in 100 to
+// 250 microseconds (the terminal's own hand-over, then the reader's): a
+// shorter window let many of a transfer's exchanges sleep. Where no
+// processor was idle lately, or another thread wants this one's, the
+// thread sleeps at once instead (see SpinLook).
+constexpr unsigned kAnswerSpinUs = 300;
 }
 
 Connection::Connection(int fd, bool accepted)

@@ -23,7 +23,8 @@ ServerSwitch ParseServerSwitch(int argc, char** argv);
 bool StartedOnDemand(int argc, char** argv);
 
 // Leaves whoever started the process: its session and process group (a new
-// session of the server's own, without a terminal) and its standard streams
+// session of the server's own, without a terminal, unless the process
+// already leads a process group) and its standard streams
 // (input from /dev/null, output and errors appended to
 // "<session>/log/<program>.log"). Gives back the log's path ("" when only
 // /dev/null could be had).

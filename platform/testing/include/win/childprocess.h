@@ -141,7 +141,9 @@ class ChildProcess {
 class CommandProcess {
  public:
   // Where the program runs: in this process's group, or (as a terminal runs
-  // a job) in a process group of its own, which Pid() then names.
+  // a job) in a process group of its own, which Pid() then names, with
+  // SIGINT and SIGHUP doing what they do by default (as a job control shell
+  // starts a job), whatever this process ignores.
   enum class Group { kSame, kOwn };
   explicit CommandProcess(const char* program, const std::vector<std::string>& args = {},
                           Group group = Group::kSame) {
@@ -164,8 +166,13 @@ class CommandProcess {
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     if (group == Group::kOwn) {
-      posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+      sigset_t defaults;
+      sigemptyset(&defaults);
+      sigaddset(&defaults, SIGINT);
+      sigaddset(&defaults, SIGHUP);
+      posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
       posix_spawnattr_setpgroup(&attr, 0);
+      posix_spawnattr_setsigdefault(&attr, &defaults);
     }
     if (posix_spawn(&pid_, program, &fa, &attr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawnattr_destroy(&attr);

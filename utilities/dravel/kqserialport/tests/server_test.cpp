@@ -818,10 +818,8 @@ TEST(ServerTest, ServersStartedOnDemandOutliveTheirStartersTerminal) {
   const std::vector<pid_t> servers = ServerPids(serial);
   ASSERT_EQ(servers.size(), 1u);
   ASSERT_EQ(ServerPids(manager).size(), 1u);
-  for (pid_t server : {servers[0], ServerPids(manager)[0]}) {
-    EXPECT_NE(getpgid(server), starter.Pid()) << "a server in its starter's process group";
-    EXPECT_NE(getsid(server), getsid(starter.Pid())) << "a server in its starter's session";
-  }
+  for (pid_t server : {servers[0], ServerPids(manager)[0]})
+    EXPECT_EQ(getsid(server), server) << "a server in its starter's session and process group";
   Client other;
   ASSERT_EQ(other.Do(Chain(3)), "OK connect 00000000");
 
@@ -829,7 +827,8 @@ TEST(ServerTest, ServersStartedOnDemandOutliveTheirStartersTerminal) {
   ASSERT_EQ(kill(-starter.Pid(), SIGINT), 0);
   kill(-starter.Pid(), SIGHUP);
   int status = 0;
-  ASSERT_EQ(waitpid(starter.Pid(), &status, 0), starter.Pid());
+  ASSERT_TRUE(nv::test::WaitUntil([&] { return waitpid(starter.Pid(), &status, WNOHANG) == starter.Pid(); }))
+      << "the starter outlived its terminal's signals";
   EXPECT_TRUE(WIFSIGNALED(status)) << "the starter was not ended by its terminal's signal";
   starter.Kill();  // already gone: forgets it
 

@@ -121,8 +121,11 @@ std::vector<std::string> SplitCommand(const std::string& command) {
   return out;
 }
 
-// Starts the program detached from us (its parent is gone at once, so it
-// never lingers as our zombie). Returns its pid, or -1 with errno.
+// Starts the program detached from us: its parent is gone at once, so it
+// never lingers as our zombie, and it runs in a session of its own, without
+// our terminal. A server serves every client, not only the one that started
+// it: the signals our terminal sends our process group (Ctrl+C, the terminal
+// closed) end us, not it. Returns its pid, or -1 with errno.
 pid_t Spawn(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -149,6 +152,7 @@ pid_t Spawn(const std::vector<std::string>& args) {
       (void)k;
       _exit(0);
     }
+    setsid();
     execv(argv[0], argv.data());
     struct {
       char tag;

@@ -33,14 +33,6 @@ bool StartedOnDemand(int argc, char** argv) {
 }
 
 std::string DetachFromStarter(const char* program) {
-  // The server serves every client of the desktop, not only the one that
-  // started it, and outlives it. In the starter's process group it would
-  // take the signals the starter's terminal sends the whole group: Ctrl+C
-  // in the terminal of the program that happened to start it, or closing
-  // that terminal, would end it under every other client (the Logger
-  // loses its port with Zerovid's terminal). A process that already leads
-  // a group (started so on purpose) stays where it is.
-  setsid();
   // The client that started the server may be read to its end by a shell
   // (out=$(client)); a server holding the client's output would keep that
   // reader waiting for the server's whole life.

@@ -22,12 +22,9 @@ ServerSwitch ParseServerSwitch(int argc, char** argv);
 // the COM runtime started the server for a client.
 bool StartedOnDemand(int argc, char** argv);
 
-// Leaves whoever started the process: its session and process group (a new
-// session of the server's own, without a terminal, unless the process
-// already leads a process group) and its standard streams
-// (input from /dev/null, output and errors appended to
-// "<session>/log/<program>.log"). Gives back the log's path ("" when only
-// /dev/null could be had).
+// Leaves the standard streams of whoever started the process: input from
+// /dev/null, output and errors appended to "<session>/log/<program>.log".
+// Gives back the log's path ("" when only /dev/null could be had).
 std::string DetachFromStarter(const char* program);
 
 // The module of a local server: every object and every lock taken through a

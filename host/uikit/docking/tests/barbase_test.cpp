@@ -3,6 +3,7 @@
 // toolbar-like bars get from their helper, and leaving every place that
 // holds it when it goes.
 #include <gtest/gtest.h>
+#include <win/archivetest.h>
 #include <win/displaytest.h>
 
 #include <vector>
@@ -30,37 +31,19 @@ class ImplBar : public kit::SizedBar {
   }
 };
 
-std::vector<BYTE> Store(CObject& object) {
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    object.Serialize(ar);
-  }
-  const auto length = static_cast<UINT>(file.GetLength());
-  std::vector<BYTE> bytes(length);
-  file.SeekToBegin();
-  file.Read(bytes.data(), length);
-  return bytes;
-}
-
-void Load(CObject& object, const std::vector<BYTE>& bytes) {
-  CMemFile file(const_cast<BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
-  CArchive ar(&file, CArchive::load);
-  object.Serialize(ar);
-}
 
 TEST(BarRecordTest, ABarWritesItsSideAndVisibility) {
   kit::DockSiteHost host(CSize(400, 300));
   kit::SizedBar bar(CSize(100, 24));
   ASSERT_TRUE(bar.Create(host.get(), 301));
   bar.m_dwBarStyle |= CBRS_ALIGN_LEFT | CBRS_GRIPPER;
-  const std::vector<BYTE> bytes = Store(bar);
+  const std::vector<BYTE> bytes = nv::test::StoredRecord(bar);
   // The side bits alone (no gripper), then the visibility, both 32-bit.
   EXPECT_EQ(bytes, (std::vector<BYTE>{0x00, 0x10, 0, 0, 1, 0, 0, 0}));
 
   kit::SizedBar fresh(CSize(100, 24));
   fresh.m_dwBarStyle = CBRS_BORDER_TOP;
-  Load(fresh, bytes);
+  nv::test::LoadRecord(fresh, bytes);
   EXPECT_EQ(fresh.m_dwBarStyle, static_cast<DWORD>(CBRS_BORDER_TOP | CBRS_ALIGN_LEFT));
   EXPECT_TRUE(fresh.GetRecentVisibleState());
 
@@ -68,7 +51,7 @@ TEST(BarRecordTest, ABarWritesItsSideAndVisibility) {
   kit::SizedBar other(CSize(100, 24));
   bool threw = false;
   try {
-    Load(other, std::vector<BYTE>(bytes.begin(), bytes.begin() + 6));
+    nv::test::LoadRecord(other, std::vector<BYTE>(bytes.begin(), bytes.begin() + 6));
   } catch (CArchiveException* e) {
     e->Delete();
     threw = true;

@@ -4,6 +4,7 @@
 // position and bars menus of a group, auto-colours shared by all bars, and
 // the docking wrapper's caption and classes.
 #include <gtest/gtest.h>
+#include <win/archivetest.h>
 #include <win/displaytest.h>
 #include <win/testing.h>
 
@@ -1695,24 +1696,8 @@ TEST(TabbedLayoutRestart, AGroupFloatedWholeDocksBackOnItsSideAfterARestart) {
   SHDeleteKey(HKEY_CURRENT_USER, "SOFTWARE\\Norvale");
 }
 
-// An object's record as its Serialize writes it, and an object reading one.
-std::vector<BYTE> RecordOf(CObject& object) {
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    object.Serialize(ar);
-  }
-  const auto length = static_cast<UINT>(file.GetLength());
-  std::vector<BYTE> bytes(length);
-  file.SeekToBegin();
-  file.Read(bytes.data(), length);
-  return bytes;
-}
-void ReadRecord(CObject& object, std::vector<BYTE> bytes) {
-  CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-  CArchive ar(&file, CArchive::load);
-  object.Serialize(ar);
-}
+using nv::test::LoadRecord;
+using nv::test::StoredRecord;
 
 // A docking pane's record in a saved layout, after the bar record: where
 // it floats, where it was docked, whether it floated and the side it goes
@@ -1757,7 +1742,7 @@ TEST(DockingBarRecord, APaneWritesItsPlacesAndItsSideAndANewPaneTakesThem) {
     // A docked or undocked pane's docked place is its window in the frame.
     const CRect docked = c.floated ? info.m_recentSliderInfo.m_rectDockedRect : host.Placed(&pane);
 
-    const std::vector<BYTE> bytes = RecordOf(pane);
+    const std::vector<BYTE> bytes = StoredRecord(pane);
     std::vector<BYTE> expected;
     for (int v : {static_cast<int>(pane.m_dwBarStyle & CBRS_ALIGN_ANY), static_cast<int>(pane.IsVisible()),
                   static_cast<int>(floating.left), static_cast<int>(floating.top), static_cast<int>(floating.right),
@@ -1768,7 +1753,7 @@ TEST(DockingBarRecord, APaneWritesItsPlacesAndItsSideAndANewPaneTakesThem) {
     EXPECT_EQ(bytes, expected);
 
     Pane fresh;
-    ReadRecord(fresh, bytes);
+    LoadRecord(fresh, bytes);
     const CKitRecentDockInfo& back = fresh.GetRecentDockInfo();
     EXPECT_EQ(back.m_rectRecentFloatingRect, floating);
     EXPECT_EQ(back.m_recentSliderInfo.m_rectDockedRect, docked);
@@ -1794,7 +1779,7 @@ TEST(DockingBarRecord, APaneWritesItsPlacesAndItsSideAndANewPaneTakesThem) {
   ASSERT_EQ(b.AttachToTabWnd(&a, DOCK_ON_LOAD, TRUE, &group), &b);
   ASSERT_NE(group, nullptr);
   nv::test::RunUntilIdle();
-  const std::vector<BYTE> record = RecordOf(*group);
+  const std::vector<BYTE> record = StoredRecord(*group);
   ASSERT_GE(record.size(), 48u);
   DWORD side = 0;
   std::memcpy(&side, record.data() + 44, 4);
@@ -1803,7 +1788,7 @@ TEST(DockingBarRecord, APaneWritesItsPlacesAndItsSideAndANewPaneTakesThem) {
   // record stays one a reader takes.
   a.GetRecentDockInfo().m_rectRecentFloatingRect = CRect(0x10000000, 10, 0x10000100, 200);
   Pane back;
-  ReadRecord(back, RecordOf(a));
+  LoadRecord(back, StoredRecord(a));
   EXPECT_EQ(back.GetRecentDockInfo().m_rectRecentFloatingRect, CRect(10, 10, 110, 110));
   a.DestroyWindow();
   b.DestroyWindow();
@@ -1844,7 +1829,7 @@ TEST(DockingBarRecord, ADamagedRecordIsRefusedAndChangesNothing) {
     const DWORD style = pane.m_dwBarStyle;
     bool threw = false;
     try {
-      ReadRecord(pane, c.bytes);
+      LoadRecord(pane, c.bytes);
     } catch (CException* e) {
       threw = e->IsKindOf(RUNTIME_CLASS(CArchiveException));
       e->Delete();
@@ -1860,7 +1845,7 @@ TEST(DockingBarRecord, ADamagedRecordIsRefusedAndChangesNothing) {
   }
   // The record whole is taken.
   Pane pane;
-  ReadRecord(pane, good);
+  LoadRecord(pane, good);
   EXPECT_EQ(pane.GetRecentDockInfo().m_dwRecentAlignmentToFrame, static_cast<DWORD>(CBRS_ALIGN_RIGHT));
   EXPECT_TRUE(pane.GetRecentVisibleState());
 }

@@ -100,7 +100,10 @@ void PrepareProgram() {
   static const bool once = [] {
     static const std::string db = "/tmp/bench_zerovid_app_" + std::to_string(::getpid()) + ".reg";
     ::setenv("NORVALE_REGISTRY", db.c_str(), 1);
-    std::atexit([] { ::unlink(db.c_str()); });
+    // The store and the files it keeps beside it while open.
+    std::atexit([] {
+      for (const char* end : {"", "-wal", "-shm", "-stamp"}) ::unlink((db + end).c_str());
+    });
     nv::test::UseHeadless(1280, 1024);
     CWinApp probe("Zerovid");
     probe.SetRegistryKey("Norvale");

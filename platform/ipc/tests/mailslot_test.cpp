@@ -4,6 +4,7 @@
 // relay, also after the relaying process was killed.
 #include <win/kernel.h>
 #include <win/mailslot.h>
+#include <win/mailslottest.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -56,7 +57,7 @@ class Mailslots : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     port_ = FreePort();
-    setenv("NORVALE_MAILSLOT_PORT", std::to_string(port_).c_str(), 1);
+    nv::test::UseMailslotPort(port_);
     setenv("NORVALE_MAILSLOT_BROADCAST", "127.0.0.1", 1);
     setenv("NORVALE_HOSTS", "ALPHA=127.0.0.1;Beta=127.0.0.1", 1);
   }

@@ -205,7 +205,7 @@ TEST(RelayNetwork, AnotherHostIsRefusedUntilTheUserAllowsIt) {
   OtherHost other;
   if (!other.Why().empty()) GTEST_SKIP() << other.Why();
   const int port = FreePort();
-  setenv("NORVALE_MAILSLOT_PORT", std::to_string(port).c_str(), 1);
+  nv::test::UseMailslotPort(port);
   setenv("NORVALE_HOSTS", "NEAR=10.213.0.2;FAR=10.213.9.9", 1);
   const int loopback = LocalSocket("127.0.0.1");
   const int secondLoopback = LocalSocket("127.0.0.2");  // the loopback network is this machine

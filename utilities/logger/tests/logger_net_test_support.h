@@ -3,6 +3,7 @@
 // condition holds.
 #pragma once
 #include <win/childprocess.h>
+#include <win/mailslottest.h>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ inline void UseTestNetwork() {
   static bool chosen = false;
   if (chosen) return;
   chosen = true;
-  setenv("NORVALE_MAILSLOT_PORT", std::to_string(FreeUdpPort()).c_str(), 1);
+  nv::test::UseMailslotPort(FreeUdpPort());
   setenv("NORVALE_MAILSLOT_BROADCAST", "127.0.0.1", 1);
   setenv("NORVALE_HOSTS", "ALPHA=127.0.0.1;BETA=127.0.0.1", 1);
   setenv("NORVALE_COMPUTERNAME", "ALPHA", 1);

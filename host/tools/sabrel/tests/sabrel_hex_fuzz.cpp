@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -61,6 +63,13 @@ struct Folder {
     char pattern[] = "/tmp/nv-sabrel-fuzz-XXXXXX";
     NV_FUZZ_CHECK(::mkdtemp(pattern) != nullptr);
     path = pattern;
+    // Gone with the program: nothing of a run stays behind.
+    static std::string made;
+    made = path;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(made, ec);
+    });
   }
   std::string File(const char* name, std::string_view content) const {
     const std::string file = path + "/" + name;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,6 +27,11 @@ const fs::path& WorkDir() {
     fs::create_directories(d);
     return d;
   }();
+  // Gone with the program (before `dir` is): nothing of a run stays behind.
+  [[maybe_unused]] static const bool removedAtExit = std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }) == 0;
   return dir;
 }
 

@@ -58,7 +58,12 @@ struct Lane::Shared {
 };
 
 Lane::Shared* Lane::MapShared(int fd) {
-  void* p = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  // Every page is in place from the start, on both sides: a page's first use
+  // would otherwise fault in the middle of a call (the side that writes it
+  // first has the kernel find and clear it), once per page until the ring
+  // has gone round once, and under load each of those faults may wait for
+  // a processor.
+  void* p = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
   return p == MAP_FAILED ? nullptr : static_cast<Shared*>(p);
 }
 

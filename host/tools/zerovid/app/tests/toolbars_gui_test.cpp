@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -285,17 +286,35 @@ class ZerovidToolbars : public program_test::ProgramOnX {
   // The standard toolbar torn off its row by its gripper and dropped over
   // the view, where it floats.
   void FloatStandardToolbar() {
-    const Rect grip = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kHandleLeft);
-    ASSERT_FALSE(grip.Empty());
     long vx = 0, vy = 0;
     ViewPoint(&vx, &vy);
-    Move(grip.CentreX(), grip.CentreY());
-    Button(true);
-    Steps(grip.CentreX(), grip.CentreY(), grip.CentreX() + 10, grip.CentreY() + 60, 4);
-    Steps(grip.CentreX() + 10, grip.CentreY() + 60, vx, vy, 4);
-    Button(false);
-    ASSERT_TRUE(WaitFor([&] { return Bar(ID_STANDARD_TOOLBAR, ToolbarField::kState) == static_cast<LRESULT>(PaneState::kFloating); }))
-        << "the toolbar did not float";
+    auto drag = [&](const Rect& grip) {
+      Move(grip.CentreX(), grip.CentreY());
+      Button(true);
+      Steps(grip.CentreX(), grip.CentreY(), grip.CentreX() + 10, grip.CentreY() + 60, 4);
+      Steps(grip.CentreX() + 10, grip.CentreY() + 60, vx, vy, 4);
+      Button(false);
+    };
+    auto floating = [&] {
+      return Bar(ID_STANDARD_TOOLBAR, ToolbarField::kState) == static_cast<LRESULT>(PaneState::kFloating);
+    };
+    const Rect grip = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kHandleLeft);
+    ASSERT_FALSE(grip.Empty());
+    drag(grip);
+    // On a heavily loaded machine a drag once left the toolbar in its row
+    // (the window manager holds a press on a client until it has looked at
+    // it): the picture and the gripper's place tell what the drag met; a
+    // person drags again.
+    if (!WaitFor(floating, 20000)) {
+      Shot("not-floated");
+      const Rect now = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kHandleLeft);
+      std::printf("the drag from the gripper at %ld,%ld to %ld,%ld left the toolbar docked (gripper now at %ld,%ld): "
+                  "again\n",
+                  grip.CentreX(), grip.CentreY(), vx, vy, now.CentreX(), now.CentreY());
+      ASSERT_FALSE(now.Empty());
+      drag(now);
+    }
+    ASSERT_TRUE(WaitFor(floating)) << "the toolbar did not float";
   }
 
   std::unique_ptr<nv::test::ChildProcess> m_wm;

@@ -9,6 +9,7 @@
 #include <win32.h>
 #include <win/kernel.h>
 #include <win/mailslot.h>
+#include <win/mailslottest.h>
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -36,7 +37,7 @@ struct TempSession {
     if (mkdtemp(tmpl.data())) dir = tmpl;
     setenv("NORVALE_SESSION", (dir / "session").c_str(), 1);
     // A port of its own, so that the relay does not meet a real one.
-    setenv("NORVALE_MAILSLOT_PORT", std::to_string(40000 + getpid() % 20000).c_str(), 1);
+    nv::test::UseMailslotPort(40000 + getpid() % 20000);
   }
   ~TempSession() {
     std::error_code ec;

@@ -102,7 +102,7 @@ void PrepareProgram() {
     ::setenv("NORVALE_REGISTRY", db.c_str(), 1);
     // The store and the files it keeps beside it while open.
     std::atexit([] {
-      for (const char* end : {"", "-wal", "-shm", "-stamp"}) ::unlink((db + end).c_str());
+      for (const char* end : {"", "-journal", "-wal", "-shm", "-stamp"}) ::unlink((db + end).c_str());
     });
     nv::test::UseHeadless(1280, 1024);
     CWinApp probe("Zerovid");

@@ -9,8 +9,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_scratch.h"
 #include "sabrel/converter.h"
 #include "sabrel/flashimage.h"
 #include "sabrel/textfile.h"
@@ -59,18 +58,7 @@ bool IsMarker(std::string_view line) {
 }
 
 struct Folder {
-  Folder() {
-    char pattern[] = "/tmp/nv-sabrel-fuzz-XXXXXX";
-    NV_FUZZ_CHECK(::mkdtemp(pattern) != nullptr);
-    path = pattern;
-    // Gone with the program: nothing of a run stays behind.
-    static std::string made;
-    made = path;
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(made, ec);
-    });
-  }
+  Folder() : path(nv::fuzz::ScratchDir()) {}
   std::string File(const char* name, std::string_view content) const {
     const std::string file = path + "/" + name;
     std::ofstream(file, std::ios::binary | std::ios::trunc).write(content.data(), static_cast<std::streamsize>(content.size()));

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,7 +29,9 @@ namespace nv::test {
 // a real session. The port's meeting folder in /tmp goes when the program
 // ends: the entries of this process and of processes that are gone (a peer
 // the test killed leaves its own), then the folder, unless a process that
-// still runs has a slot there.
+// still runs has a slot there. Only a folder the relay itself would use is
+// touched (this user's own, not a link, closed to others), and in it only
+// the relay's links.
 inline void UseMailslotPort(int port) {
   setenv("NORVALE_MAILSLOT_PORT", std::to_string(port).c_str(), 1);
   static std::mutex lock;
@@ -38,17 +41,25 @@ inline void UseMailslotPort(int port) {
     std::atexit([] {
       std::lock_guard<std::mutex> g(lock);
       for (const std::string& folder : folders) {
-        if (DIR* d = opendir(folder.c_str())) {
-          // Entries are "<slot>@<pid>.<n>".
-          while (dirent* e = readdir(d)) {
-            const char* at = std::strrchr(e->d_name, '@');
-            if (!at) continue;
-            const pid_t pid = static_cast<pid_t>(std::atol(at + 1));
-            if (pid > 0 && (pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH)))
-              unlinkat(dirfd(d), e->d_name, 0);
-          }
-          closedir(d);
+        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        DIR* d = nullptr;
+        if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) || !(d = fdopendir(fd))) {
+          close(fd);
+          continue;
         }
+        // Entries are "<slot>@<pid>.<n>", each a link to its slot's socket.
+        while (dirent* e = readdir(d)) {
+          const char* at = std::strrchr(e->d_name, '@');
+          if (!at) continue;
+          struct stat link;
+          if (fstatat(dirfd(d), e->d_name, &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) continue;
+          const pid_t pid = static_cast<pid_t>(std::atol(at + 1));
+          if (pid > 0 && (pid == getpid() || (kill(pid, 0) != 0 && errno == ESRCH)))
+            unlinkat(dirfd(d), e->d_name, 0);
+        }
+        closedir(d);            // closes fd
         rmdir(folder.c_str());  // only when empty
       }
     });

@@ -301,10 +301,13 @@ class ZerovidToolbars : public program_test::ProgramOnX {
     const Rect grip = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kHandleLeft);
     ASSERT_FALSE(grip.Empty());
     drag(grip);
-    // On a heavily loaded machine a drag once left the toolbar in its row
-    // (the window manager holds a press on a client until it has looked at
-    // it): the picture and the gripper's place tell what the drag met; a
-    // person drags again.
+    // On a heavily loaded machine a drag once left the toolbar in its row:
+    // when the press, the moves and the release all reach the program before
+    // it has handled the press (the window manager may hold a press until it
+    // has looked at it), the moves and the release go to the window under
+    // the pointer, as the toolbar takes the pointer only when it handles the
+    // press. A person drags again; the picture and the gripper's place tell
+    // what the first drag met.
     if (!WaitFor(floating, 20000)) {
       Shot("not-floated");
       const Rect now = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kHandleLeft);

@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
+#include "fuzz_scratch.h"
 #include "script/ScriptEngine.h"
 #include "script/ScriptLibrary.h"
 
@@ -22,16 +22,7 @@ namespace fs = std::filesystem;
 constexpr unsigned long long kStepBudget = 5000;
 
 const fs::path& WorkDir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("dravelx-script-fuzz-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  // Gone with the program (before `dir` is): nothing of a run stays behind.
-  [[maybe_unused]] static const bool removedAtExit = std::atexit([] {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }) == 0;
+  static const fs::path dir = nv::fuzz::ScratchDir();
   return dir;
 }
 

@@ -1,5 +1,6 @@
-// Test support of the mailslots: what the relay of this process refused. In
-// the test library nvplatform_testing, which only tests and test kits link.
+// Test support of the mailslots: what the relay of this process refused, and
+// a relay port of the test program's own. In the test library
+// nvplatform_testing, which only tests and test kits link.
 #pragma once
 #include <win/mailslot.h>
 

@@ -304,10 +304,10 @@ class ZerovidToolbars : public program_test::ProgramOnX {
     // On a heavily loaded machine a drag once left the toolbar in its row:
     // when the press, the moves and the release all reach the program before
     // it has handled the press (the window manager may hold a press until it
-    // has looked at it), the moves and the release go to the window under
-    // the pointer, as the toolbar takes the pointer only when it handles the
-    // press. A person drags again; the picture and the gripper's place tell
-    // what the first drag met.
+    // has looked at it), the toolbar, which asks where the pointer is as it
+    // handles the press and each move, finds it at the drop point already
+    // and sees no movement. A person drags again; the picture and the
+    // gripper's place tell what the first drag met.
     if (!WaitFor(floating, 20000)) {
       Shot("not-floated");
       const Rect now = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kHandleLeft);

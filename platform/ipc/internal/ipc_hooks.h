@@ -4,7 +4,16 @@
 #pragma once
 #include <win/types.h>
 
+#include <sys/types.h>
+
 #include <atomic>
+#include <string>
+
+// The relay's meeting folder for a user and port, shared by every session of
+// that user on this machine.
+inline std::string NvMailslotRelayFolderName(uid_t uid, int port) {
+  return "/tmp/norvale-" + std::to_string(uid) + "-mailslot-" + std::to_string(port);
+}
 
 struct NvIpcHooks {
   // The relay refused a datagram (nobody allowed its sender). Called on the

@@ -112,7 +112,7 @@ int Port() {
 
 // The machine-wide rendezvous of the relay for this user and port.
 std::string RelayFolder() {
-  std::string dir = "/tmp/norvale-" + std::to_string(geteuid()) + "-mailslot-" + std::to_string(Port());
+  std::string dir = NvMailslotRelayFolderName(geteuid(), Port());
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
   struct stat st;
   if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077))

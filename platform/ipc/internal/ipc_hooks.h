@@ -4,7 +4,9 @@
 #pragma once
 #include <win/types.h>
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -13,6 +15,12 @@
 // that user on this machine.
 inline std::string NvMailslotRelayFolderName(uid_t uid, int port) {
   return "/tmp/norvale-" + std::to_string(uid) + "-mailslot-" + std::to_string(port);
+}
+
+// Whether a meeting folder (as stat found it, without following a link) is
+// one the relay uses: a folder of this user's, closed to everyone else.
+inline bool NvMailslotRelayFolderTrusted(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
 struct NvIpcHooks {

@@ -115,8 +115,7 @@ std::string RelayFolder() {
   std::string dir = NvMailslotRelayFolderName(geteuid(), Port());
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
   struct stat st;
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077))
-    return {};
+  if (lstat(dir.c_str(), &st) != 0 || !NvMailslotRelayFolderTrusted(st)) return {};
   return dir;
 }
 

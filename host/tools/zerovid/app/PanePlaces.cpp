@@ -107,6 +107,12 @@ Place LocateBar(CKitControlBar* bar) {
   return p;
 }
 
+// Whether the window or one it lies in holds the mouse.
+bool HoldsMouse(const CWnd& wnd) {
+  const HWND capture = ::GetCapture();
+  return capture != nullptr && (capture == wnd.GetSafeHwnd() || ::IsChild(capture, wnd.GetSafeHwnd()));
+}
+
 LRESULT Corner(const CRect& r, int i) {
   const LONG c[] = {r.left, r.top, r.right, r.bottom};
   return c[i];
@@ -156,10 +162,8 @@ LRESULT AnswerPanePlace(CFrameWnd* pFrame, UINT nPaneId, PaneField field) {
       return p.tab;
     case PaneField::kActive:
       return p.active;
-    case PaneField::kDragging: {
-      const HWND capture = ::GetCapture();
-      return capture != nullptr && (capture == bar->GetSafeHwnd() || ::IsChild(capture, bar->GetSafeHwnd()));
-    }
+    case PaneField::kDragging:
+      return HoldsMouse(*bar);
     default:
       return kNoPane;
   }
@@ -203,6 +207,8 @@ LRESULT AnswerToolbarPlace(CFrameWnd* pFrame, UINT nToolbarId, int nButton, Tool
       return ::GetFocus() == toolbar->GetSafeHwnd();
     case ToolbarField::kHotButton:
       return toolbar->m_iHotButton;
+    case ToolbarField::kDragging:
+      return HoldsMouse(*toolbar);
     default:
       break;
   }

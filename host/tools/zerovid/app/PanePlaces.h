@@ -102,6 +102,10 @@ enum class ToolbarField : int {
   // button, -1 for none.
   kFocused,
   kHotButton,
+  // Whether the toolbar or a window it lies in (its floating frame, the main
+  // frame) holds the mouse: so does a drag of the toolbar from the press
+  // that began it until it ends.
+  kDragging,
   kCount
 };
 

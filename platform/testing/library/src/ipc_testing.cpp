@@ -32,8 +32,8 @@ constexpr NvIpcHooks kHooks{&RelayRefused};
 std::mutex g_foldersLock;
 std::vector<std::string> g_folders;
 
-// Only a folder the relay itself would use is touched (this user's own, not
-// a link, closed to others), and in it only the relay's links.
+// Only a folder the relay itself would use is touched (opened without
+// following a link), and in it only the relay's links.
 void RemoveFolders() {
   std::lock_guard<std::mutex> g(g_foldersLock);
   for (const std::string& folder : g_folders) {
@@ -41,7 +41,7 @@ void RemoveFolders() {
     if (fd < 0) continue;
     struct stat st;
     DIR* d = nullptr;
-    if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 077) || !(d = fdopendir(fd))) {
+    if (fstat(fd, &st) != 0 || !NvMailslotRelayFolderTrusted(st) || !(d = fdopendir(fd))) {
       close(fd);
       continue;
     }

@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -284,40 +283,25 @@ class ZerovidToolbars : public program_test::ProgramOnX {
   }
 
   // The standard toolbar torn off its row by its gripper and dropped over
-  // the view, where it floats.
-  void FloatStandardToolbar() {
-    long vx = 0, vy = 0;
-    ViewPoint(&vx, &vy);
-    auto drag = [&](const Rect& grip) {
-      Move(grip.CentreX(), grip.CentreY());
-      Button(true);
-      Steps(grip.CentreX(), grip.CentreY(), grip.CentreX() + 10, grip.CentreY() + 60, 4);
-      Steps(grip.CentreX() + 10, grip.CentreY() + 60, vx, vy, 4);
-      Button(false);
-    };
-    auto floating = [&] {
-      return Bar(ID_STANDARD_TOOLBAR, ToolbarField::kState) == static_cast<LRESULT>(PaneState::kFloating);
-    };
+  // the view (`down` of the frame down), where it floats. The pointer leaves
+  // the gripper only once the toolbar has taken the press: a press handled
+  // after the pointer moved on would find it at the drop point already, and
+  // the toolbar would never move.
+  void FloatStandardToolbar(double down = 1.0 / 3) {
     const Rect grip = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kHandleLeft);
     ASSERT_FALSE(grip.Empty());
-    drag(grip);
-    // On a heavily loaded machine a drag once left the toolbar in its row:
-    // when the press, the moves and the release all reach the program before
-    // it has handled the press (the window manager may hold a press until it
-    // has looked at it), the toolbar, which asks where the pointer is as it
-    // handles the press and each move, finds it at the drop point already
-    // and sees no movement. A person drags again; the picture and the
-    // gripper's place tell what the first drag met.
-    if (!WaitFor(floating, 20000)) {
-      Shot("not-floated");
-      const Rect now = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kHandleLeft);
-      std::printf("the drag from the gripper at %ld,%ld to %ld,%ld left the toolbar docked (gripper now at %ld,%ld): "
-                  "again\n",
-                  grip.CentreX(), grip.CentreY(), vx, vy, now.CentreX(), now.CentreY());
-      ASSERT_FALSE(now.Empty());
-      drag(now);
-    }
-    ASSERT_TRUE(WaitFor(floating)) << "the toolbar did not float";
+    long vx = 0, vy = 0;
+    ViewPoint(&vx, &vy, down);
+    Move(grip.CentreX(), grip.CentreY());
+    Button(true);
+    const bool took = WaitFor([&] { return Bar(ID_STANDARD_TOOLBAR, ToolbarField::kDragging) == TRUE; });
+    if (!took) Button(false);
+    ASSERT_TRUE(took) << "the toolbar never took the press on its gripper";
+    Steps(grip.CentreX(), grip.CentreY(), grip.CentreX() + 10, grip.CentreY() + 60, 4);
+    Steps(grip.CentreX() + 10, grip.CentreY() + 60, vx, vy, 4);
+    Button(false);
+    ASSERT_TRUE(WaitFor([&] { return Bar(ID_STANDARD_TOOLBAR, ToolbarField::kState) == static_cast<LRESULT>(PaneState::kFloating); }))
+        << "the toolbar did not float";
   }
 
   std::unique_ptr<nv::test::ChildProcess> m_wm;
@@ -498,17 +482,8 @@ TEST_F(ZerovidToolbars, AFloatingToolbarsFrameGrowsAndShrinksWithItsButtons) {
 // floats low in the frame, where the sheet leaves it in sight.
 TEST_F(ZerovidToolbars, ShowingTextLabelsResizesTheFrameOfAFloatingBar) {
   Start();
-  const Rect grip = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kHandleLeft);
-  ASSERT_FALSE(grip.Empty());
-  long vx = 0, vy = 0;
-  ViewPoint(&vx, &vy, 0.75);
-  Move(grip.CentreX(), grip.CentreY());
-  Button(true);
-  Steps(grip.CentreX(), grip.CentreY(), grip.CentreX() + 10, grip.CentreY() + 60, 4);
-  Steps(grip.CentreX() + 10, grip.CentreY() + 60, vx, vy, 4);
-  Button(false);
-  ASSERT_TRUE(WaitFor([&] { return Bar(ID_STANDARD_TOOLBAR, ToolbarField::kState) == static_cast<LRESULT>(PaneState::kFloating); }))
-      << "the toolbar did not float";
+  FloatStandardToolbar(0.75);
+  if (HasFatalFailure()) return;
   const Rect before = BarRect(ID_STANDARD_TOOLBAR, ToolbarField::kLeft);
   const LRESULT count = Bar(ID_STANDARD_TOOLBAR, ToolbarField::kButtonCount);
   Customize();

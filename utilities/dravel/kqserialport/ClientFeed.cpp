@@ -3,6 +3,7 @@
 #include "LineErrors.h"
 
 #include <win/comm.h>
+#include <win/kobject.h>
 
 #include <algorithm>
 #include <chrono>
@@ -133,13 +134,18 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
     // (or it closed) while the reader was at it.
     wake = m_closed || m_overrunPending || !m_queue.empty();
   }
-  if (wake) m_cv.notify_one();
+  if (wake) Ring();
   if (!sent) {
     VariantClear(&v);
     for (_IDravelCommEvents* s : sinks) s->Release();
   }
   for (size_t i = 0; i < doneCount; ++i) Release(done[i]);
   return true;
+}
+
+void CClientFeed::Ring() {
+  m_bell.fetch_add(1, std::memory_order_release);
+  nv::WakeBell(&m_bell);
 }
 
 void CClientFeed::PushData(const SharedChunk& chunk, uint64_t seq) {
@@ -155,7 +161,7 @@ void CClientFeed::PushData(const SharedChunk& chunk, uint64_t seq) {
     m_queue.push_back(std::move(e));
     TrimLocked();
   }
-  m_cv.notify_one();
+  Ring();
 }
 
 void CClientFeed::PushText(std::u16string text) {
@@ -168,7 +174,7 @@ void CClientFeed::PushText(std::u16string text) {
     m_queue.push_back(std::move(e));
     TrimLocked();
   }
-  m_cv.notify_one();
+  Ring();
 }
 
 void CClientFeed::TrimLocked() {
@@ -203,7 +209,7 @@ size_t CClientFeed::DropData(uint64_t seq, bool tell) {
   if (tell && dropped) {
     m_overrunPending = true;
     lk.unlock();
-    m_cv.notify_one();
+    Ring();
   }
   return dropped;
 }
@@ -227,7 +233,7 @@ void CClientFeed::Close() {
     m_queue.clear();
     m_backlog = 0;
   }
-  m_cv.notify_one();
+  Ring();
 }
 
 void CClientFeed::Retire(std::shared_ptr<CClientFeed> feed) {
@@ -292,7 +298,13 @@ void CClientFeed::Run() {
     held.clear();
     {
       std::unique_lock<std::mutex> lk(m_mu);
-      m_cv.wait(lk, [&] { return m_state == State::kIdle && (m_closed || m_overrunPending || !m_queue.empty()); });
+      while (m_state != State::kIdle || !(m_closed || m_overrunPending || !m_queue.empty())) {
+        // Read under the lock: whatever changes the feed after this moves the word.
+        const uint32_t seen = m_bell.load(std::memory_order_relaxed);
+        lk.unlock();
+        nv::WaitBell(&m_bell, seen);
+        lk.lock();
+      }
       if (!m_sent.empty()) {
         // The calls the reader sent: their replies come before anything else
         // goes to the client (also when the feed closed meanwhile).

@@ -26,7 +26,6 @@
 #include <com.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -128,8 +127,17 @@ class CClientFeed {
   // Lets go of what a call held once its reply was collected.
   static void Release(Sent& s);
 
+  // Moves the bell and wakes the feed's thread: there may be something for it.
+  void Ring();
+
   mutable std::mutex m_mu;
-  std::condition_variable m_cv;
+  // Moves whenever the feed's thread may have something to do; the thread
+  // sleeps on it alone (the replies of the calls the reader sent would wake
+  // a thread that waits in the platform's other waits, each for nothing).
+  // The wake is gathered as the platform's are, so a thread that queues
+  // several chunks in a row (the reader within a burst) wakes it once, at
+  // the end.
+  std::atomic<uint32_t> m_bell{0};
   std::deque<Entry> m_queue;
   size_t m_backlog = 0;
   bool m_closed = false;

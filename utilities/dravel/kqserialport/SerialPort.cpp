@@ -591,6 +591,10 @@ DWORD CSerialPort::RunReader() {
       // few KiB per read). A small read ends the burst. The burst is bounded
       // so that line errors and a stop are looked at in between.
       DWORD n, burst = 0;
+      // Whoever the chunks of one burst are handed to is woken once, when
+      // the burst has been read: a client then gets the burst in one event
+      // rather than its first chunk alone and the rest in another.
+      nv::WakeBatch burstWakes;
       do {
         n = Read(buffer, kReadChunk, false);
         if (n >= 1) OnReceive(buffer, n);

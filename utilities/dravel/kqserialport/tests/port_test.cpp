@@ -230,6 +230,35 @@ TEST_F(PortTest, TwoClientsReceiveTheSameStream) {
   port->Close();
 }
 
+// The reader hands a burst on chunk by chunk, and the clients waiting for
+// bytes hear of it once it has all been read: each gets the burst in one
+// event, not its first chunk alone and the rest after. (A client's thread
+// may now and then still be on its way back to its wait when the next burst
+// begins, hence the slack.)
+TEST_F(PortTest, ABurstReachesAWaitingClientInOneEvent) {
+  CMySerialPort* port = Port(3);
+  RecordingClient a, b;
+  port->AddClient(&a);
+  port->AddClient(&b);
+  ASSERT_TRUE(port->Open(3));
+  ASSERT_TRUE(port->StartReader());
+  constexpr int kBursts = 20;
+  std::string want;
+  for (int i = 0; i < kBursts; ++i) {
+    // Three full chunks and a short one.
+    const std::string burst(3 * CSerialPort::kReadChunk + 500, static_cast<char>('a' + i));
+    ASSERT_TRUE(line3->Feed(burst));
+    want += burst;
+    ASSERT_TRUE(WaitFor([&] { return a.AllData().size() == want.size() && b.AllData().size() == want.size(); }));
+  }
+  EXPECT_EQ(a.AllData(), want);
+  EXPECT_EQ(b.AllData(), want);
+  EXPECT_LE(a.Data().size(), size_t{kBursts + kBursts / 4});
+  EXPECT_LE(b.Data().size(), size_t{kBursts + kBursts / 4});
+  port->Close();
+  for (RecordingClient* x : {&a, &b}) port->RemoveClient(x);
+}
+
 TEST_F(PortTest, AStoppedClientDelaysOnlyItself) {
   CMySerialPort* port = Port(3);
   RecordingClient a, stopped, c;

@@ -994,14 +994,6 @@ WakeBatch::~WakeBatch() {
   if (--t_gathered.depth == 0) MakeGatheredWakes();
 }
 
-int WaitBell(std::atomic<uint32_t>* word, uint32_t seen, int timeoutMs) {
-  MakeWakesBeforeWaiting();
-  timespec ts{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
-  const long r = syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, seen, timeoutMs < 0 ? nullptr : &ts,
-                         nullptr, 0);
-  return r < 0 && errno == ETIMEDOUT && word->load() == seen ? 1 : 0;
-}
-
 int WaitBellOrWake(std::atomic<uint32_t>* word, uint32_t seen, bool (*idle)(void* ctx), void* ctx, int timeoutMs) {
   MakeWakesBeforeWaiting();
   NvThread* self = detail::Self();

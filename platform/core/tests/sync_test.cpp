@@ -1081,36 +1081,3 @@ TEST(WakeBatch, AWaitInsideABatchMakesTheGatheredWakesFirst) {
   close(pipeFds[1]);
   CloseHandle(answered);
 }
-
-// The plain sleep on a word: it ends when the word has moved, on a WakeBell of
-// the word (one gathered in a batch only when the batch ends) and on its
-// timeout; a wake of the thread leaves it asleep and the word untouched.
-TEST(WaitBell, EndsOnItsWordAloneAndHearsABatchedWakeWhenTheBatchEnds) {
-  SharedWords shared;
-  ASSERT_NE(shared.mem, MAP_FAILED);
-  std::atomic<uint32_t>* word = shared.word[0];
-  EXPECT_EQ(nv::WaitBell(word, 7), 0);  // moved already
-  EXPECT_EQ(nv::WaitBell(word, 0, 0), 1);
-  EXPECT_EQ(nv::WaitBell(word, 0, 5), 1);
-
-  std::atomic<pid_t> tid{0};
-  std::atomic<DWORD> id{0};
-  std::atomic<int> result{-2};
-  std::thread sleeper([&] {
-    id = GetCurrentThreadId();
-    tid = SetUpForSleeping(word);
-    result = nv::WaitBell(word, 0, 10000);
-  });
-  ASSERT_TRUE(UntilAsleep(tid, [&] { return result.load() != -2; })) << "the sleeper never slept";
-  // A wake of the thread is not for this sleep: the word stays as it was
-  // (a wait that takes such wakes would have had its word bumped).
-  EXPECT_TRUE(nv::SignalThreadWake(id.load()));
-  EXPECT_EQ(word->load(), 0u);
-  {
-    nv::WakeBatch batch;
-    nv::WakeBell(word);
-    EXPECT_EQ(result.load(), -2) << "woken before the batch ended";
-  }
-  sleeper.join();
-  EXPECT_EQ(result.load(), 0) << "not woken (1: its time ran out)";
-}

@@ -3,7 +3,6 @@
 #include "LineErrors.h"
 
 #include <win/comm.h>
-#include <win/kobject.h>
 
 #include <algorithm>
 #include <chrono>
@@ -134,7 +133,7 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
     // (or it closed) while the reader was at it.
     wake = m_closed || m_overrunPending || !m_queue.empty();
   }
-  if (wake) Ring();
+  if (wake) m_cv.notify_one();
   if (!sent) {
     VariantClear(&v);
     for (_IDravelCommEvents* s : sinks) s->Release();
@@ -143,26 +142,25 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
   return true;
 }
 
-void CClientFeed::Ring() {
-  m_bell.fetch_add(1, std::memory_order_release);
-  nv::WakeBell(&m_bell);
+void CClientFeed::PushData(const SharedChunk& chunk, uint64_t seq) {
+  if (QueueData(chunk, seq)) Wake();
 }
 
-void CClientFeed::PushData(const SharedChunk& chunk, uint64_t seq) {
-  if (!chunk || chunk->empty()) return;
-  if (SendAtOnce(chunk, seq)) return;
-  {
-    std::lock_guard<std::mutex> g(m_mu);
-    if (m_closed) return;
-    Entry e;
-    e.chunk = chunk;
-    e.seq = seq;
-    m_backlog += e.Bytes() + kEntryCost;
-    m_queue.push_back(std::move(e));
-    TrimLocked();
-  }
-  Ring();
+bool CClientFeed::QueueData(const SharedChunk& chunk, uint64_t seq) {
+  if (!chunk || chunk->empty()) return false;
+  if (SendAtOnce(chunk, seq)) return false;
+  std::lock_guard<std::mutex> g(m_mu);
+  if (m_closed) return false;
+  Entry e;
+  e.chunk = chunk;
+  e.seq = seq;
+  m_backlog += e.Bytes() + kEntryCost;
+  m_queue.push_back(std::move(e));
+  TrimLocked();
+  return true;
 }
+
+void CClientFeed::Wake() { m_cv.notify_one(); }
 
 void CClientFeed::PushText(std::u16string text) {
   {
@@ -174,7 +172,7 @@ void CClientFeed::PushText(std::u16string text) {
     m_queue.push_back(std::move(e));
     TrimLocked();
   }
-  Ring();
+  m_cv.notify_one();
 }
 
 void CClientFeed::TrimLocked() {
@@ -209,7 +207,7 @@ size_t CClientFeed::DropData(uint64_t seq, bool tell) {
   if (tell && dropped) {
     m_overrunPending = true;
     lk.unlock();
-    Ring();
+    m_cv.notify_one();
   }
   return dropped;
 }
@@ -233,7 +231,7 @@ void CClientFeed::Close() {
     m_queue.clear();
     m_backlog = 0;
   }
-  Ring();
+  m_cv.notify_one();
 }
 
 void CClientFeed::Retire(std::shared_ptr<CClientFeed> feed) {
@@ -298,13 +296,7 @@ void CClientFeed::Run() {
     held.clear();
     {
       std::unique_lock<std::mutex> lk(m_mu);
-      while (m_state != State::kIdle || !(m_closed || m_overrunPending || !m_queue.empty())) {
-        // Read under the lock: whatever changes the feed after this moves the word.
-        const uint32_t seen = m_bell.load(std::memory_order_relaxed);
-        lk.unlock();
-        nv::WaitBell(&m_bell, seen);
-        lk.lock();
-      }
+      m_cv.wait(lk, [&] { return m_state == State::kIdle && (m_closed || m_overrunPending || !m_queue.empty()); });
       if (!m_sent.empty()) {
         // The calls the reader sent: their replies come before anything else
         // goes to the client (also when the feed closed meanwhile).

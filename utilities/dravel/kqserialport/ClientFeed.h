@@ -26,6 +26,7 @@
 #include <com.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -72,6 +73,11 @@ class CClientFeed {
 
   // `seq` numbers the chunk among everything the server received (ascending).
   void PushData(const SharedChunk& chunk, uint64_t seq);
+  // PushData without waking the feed's thread: true when it must be woken
+  // (Wake) once the caller has queued all it has. The reader queues a
+  // burst's chunks so, and the client gets them together.
+  bool QueueData(const SharedChunk& chunk, uint64_t seq);
+  void Wake();
   void PushText(std::u16string text);
   // Drops the queued data numbered up to `seq`; not counted as an overrun.
   // With `tell`, a client that lost bytes this way hears of it as of an
@@ -127,17 +133,8 @@ class CClientFeed {
   // Lets go of what a call held once its reply was collected.
   static void Release(Sent& s);
 
-  // Moves the bell and wakes the feed's thread: there may be something for it.
-  void Ring();
-
   mutable std::mutex m_mu;
-  // Moves whenever the feed's thread may have something to do; the thread
-  // sleeps on it alone (the replies of the calls the reader sent would wake
-  // a thread that waits in the platform's other waits, each for nothing).
-  // The wake is gathered as the platform's are, so a thread that queues
-  // several chunks in a row (the reader within a burst) wakes it once, at
-  // the end.
-  std::atomic<uint32_t> m_bell{0};
+  std::condition_variable m_cv;
   std::deque<Entry> m_queue;
   size_t m_backlog = 0;
   bool m_closed = false;

@@ -196,7 +196,16 @@ void CMySerialPort::FireReceiveData(const SharedChunk& chunk, uint64_t seq) {
   // before the others are even told.
   nv::WakeBatch wakes;
   for (const Client& c : m_clients)
-    if (c.feed) c.feed->PushData(chunk, seq);
+    if (c.feed && c.feed->QueueData(chunk, seq) &&
+        std::find(m_unwoken.begin(), m_unwoken.end(), c.feed) == m_unwoken.end())
+      m_unwoken.push_back(c.feed);
+}
+
+void CMySerialPort::OnBurstEnd() {
+  // A feed whose thread woke at a burst's first chunk would send it alone,
+  // and the rest of the burst in a second event.
+  for (const auto& feed : m_unwoken) feed->Wake();
+  m_unwoken.clear();
 }
 
 void CALLBACK CMySerialPort::ReceiveIdleTimerProc(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {

@@ -54,6 +54,8 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
   void OnThreadStart() override;
   void OnThreadEnd() override;
   int OnReceive(const BYTE* bytes, DWORD count) override;
+  // Wakes the feeds that the burst's chunks were queued on.
+  void OnBurstEnd() override;
   void OnCommError(DWORD errors) override;
   // Reader thread: tells every client ("ErrIOE "), logs it and asks the main
   // thread to close the port.
@@ -65,6 +67,8 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
 
   // Queues a received chunk on every client's feed, behind what each feed
   // holds; `seq` numbers the chunk among everything the server received.
+  // (Reader thread) A feed's thread is woken once the burst has been read
+  // (OnBurstEnd).
   void FireReceiveData(const SharedChunk& chunk, uint64_t seq);
   // Queues the text on every client's feed (any thread).
   void FireConnectInfoChange(BSTR text) override;
@@ -115,6 +119,9 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
     IPortClient* client;
     std::shared_ptr<CClientFeed> feed;
   };
+  // (Reader thread) The feeds that chunks of the burst being read were
+  // queued on, each once, until OnBurstEnd wakes them.
+  std::vector<std::shared_ptr<CClientFeed>> m_unwoken;
   int m_nClients = 0;
   DWORD m_dwOwnerThreadId = 0;
   std::vector<Client> m_clients;

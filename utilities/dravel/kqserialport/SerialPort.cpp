@@ -591,15 +591,12 @@ DWORD CSerialPort::RunReader() {
       // few KiB per read). A small read ends the burst. The burst is bounded
       // so that line errors and a stop are looked at in between.
       DWORD n, burst = 0;
-      // Whoever the chunks of one burst are handed to is woken once, when
-      // the burst has been read: a client then gets the burst in one event
-      // rather than its first chunk alone and the rest in another.
-      nv::WakeBatch burstWakes;
       do {
         n = Read(buffer, kReadChunk, false);
         if (n >= 1) OnReceive(buffer, n);
         burst += n;
       } while (n >= kStreamRead && burst < kMaxBurst && !m_bStopReader);
+      if (burst > 0) OnBurstEnd();
       // Bytes that came shortly after a write of this port are part of an
       // exchange: the client answers them, or the device sends more, in well
       // under a millisecond. The reader looks for those before its wait

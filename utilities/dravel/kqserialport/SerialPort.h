@@ -44,6 +44,9 @@ class CSerialPort : public CNokiaPowerManagementEx {
   // thread's other work meanwhile; returns the bytes written.
   virtual DWORD Write(const BYTE* buffer, DWORD count);
   virtual int OnReceive(const BYTE* /*bytes*/, DWORD /*count*/) { return 0; }
+  // Called on the reader thread once the chunks of a burst (the reads made
+  // one after another without a wait) have each been to OnReceive.
+  virtual void OnBurstEnd() {}
   virtual void OnCommError(DWORD /*errors*/) {}
   // The line went away under the open port (its device unplugged or hung up,
   // or the port failed): called once on the reader thread, which then ends.

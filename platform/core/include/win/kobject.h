@@ -256,11 +256,6 @@ NVAPI int WaitReadableOrWake(const int* fds, const uint64_t* keys, size_t n, boo
 // Uses the SpinBeforeNextWait hint as the other waits do.
 NVAPI int WaitBellOrWake(std::atomic<uint32_t>* word, uint32_t seen, bool (*idle)(void* ctx), void* ctx,
                          int timeoutMs = -1);
-// Sleeps while *word still holds `seen`, until WakeBell wakes the word or
-// timeoutMs (real milliseconds, -1: none) pass; nothing else ends the sleep
-// (no wake of the thread's, no look before it). 0: the word moved or a wake
-// came; 1: the time ran out.
-NVAPI int WaitBell(std::atomic<uint32_t>* word, uint32_t seen, int timeoutMs = -1);
 // Wakes the threads sleeping on a futex word (of any process that maps it).
 // Inside a WakeBatch of the calling thread the wake is gathered instead.
 NVAPI void WakeBell(std::atomic<uint32_t>* word);

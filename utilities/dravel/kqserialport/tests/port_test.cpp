@@ -16,7 +16,8 @@ using dravel_test::WaitFor;
 
 namespace {
 
-// A port that records the chunks its reader hands over.
+// A port that records the chunks its reader hands over, and how many it had
+// handed over when each burst ended.
 class ChunkPort : public CSerialPort {
  public:
   int OnReceive(const BYTE*, DWORD count) override {
@@ -24,12 +25,22 @@ class ChunkPort : public CSerialPort {
     chunks.push_back(count);
     return 0;
   }
+  void OnBurstEnd() override {
+    std::lock_guard<std::mutex> g(m);
+    ends.push_back(chunks.size());
+  }
   std::vector<DWORD> Chunks() {
     std::lock_guard<std::mutex> g(m);
     return chunks;
   }
+  // How many chunks had come when each burst ended.
+  std::vector<size_t> Ends() {
+    std::lock_guard<std::mutex> g(m);
+    return ends;
+  }
   std::mutex m;
   std::vector<DWORD> chunks;
+  std::vector<size_t> ends;
 };
 
 TEST_F(PortTest, OpenSetsDefaultsAndFailsForMissingOrHeldPorts) {
@@ -119,6 +130,10 @@ TEST_F(PortTest, ReaderHandsOverFullChunksAndStopsCleanly) {
   ASSERT_TRUE(line3->Feed("tail"));
   ASSERT_TRUE(PumpUntil([&] { return port.Chunks().size() >= 2; }));
   EXPECT_EQ(port.Chunks(), (std::vector<DWORD>{16384, 4}));
+  // Each was a burst of its own, which ended after its read that got nothing
+  // or after its short read.
+  ASSERT_TRUE(PumpUntil([&] { return port.Ends().size() >= 2; }));
+  EXPECT_EQ(port.Ends(), (std::vector<size_t>{1, 2}));
 
   EXPECT_EQ(port.StopReader(), 0u);
   EXPECT_FALSE(port.IsReaderRunning());
@@ -145,6 +160,10 @@ TEST_F(PortTest, AStreamLongerThanOneBurstArrivesWholeAndTheReaderStillStops) {
   ASSERT_TRUE(line3->Feed("x"));
   ASSERT_TRUE(PumpUntil([&] { return total() >= size + 1; }));
   EXPECT_EQ(port.Chunks().back(), 1u);
+  // The bound ended a burst before the stream did; every chunk was in a
+  // burst that ended.
+  ASSERT_TRUE(PumpUntil([&] { return !port.Ends().empty() && port.Ends().back() == port.Chunks().size(); }));
+  EXPECT_GE(port.Ends().size(), 3u);
   EXPECT_EQ(port.StopReader(), 0u);
   EXPECT_FALSE(port.IsReaderRunning());
   port.Close();

@@ -191,9 +191,10 @@ int CMySerialPort::OnReceive(const BYTE* bytes, DWORD count) {
 
 void CMySerialPort::FireReceiveData(const SharedChunk& chunk, uint64_t seq) {
   std::lock_guard<std::mutex> g(m_csClients);
-  // The clients are woken together once each has the chunk: on a busy
-  // machine the first one woken would otherwise run on this thread's cpu
-  // before the others are even told.
+  // The clients the reader sends the chunk to itself are woken together
+  // once each has it: on a busy machine the first one woken would otherwise
+  // run on this thread's cpu before the others are even told. The feeds the
+  // chunk is queued on are woken at the burst's end (OnBurstEnd).
   nv::WakeBatch wakes;
   for (const Client& c : m_clients)
     if (c.feed && c.feed->QueueData(chunk, seq) &&

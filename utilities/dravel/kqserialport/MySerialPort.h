@@ -65,11 +65,6 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
   // True when it closed the port.
   bool CloseIfLineGone(DWORD openCount);
 
-  // Queues a received chunk on every client's feed, behind what each feed
-  // holds; `seq` numbers the chunk among everything the server received.
-  // (Reader thread) A feed's thread is woken once the burst has been read
-  // (OnBurstEnd).
-  void FireReceiveData(const SharedChunk& chunk, uint64_t seq);
   // Queues the text on every client's feed (any thread).
   void FireConnectInfoChange(BSTR text) override;
   void FireLineErrors(DWORD errors);
@@ -109,6 +104,11 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
   static void StopIdleTimer();
 
  private:
+  // (Reader thread) Queues a received chunk on every client's feed, behind
+  // what each feed holds; `seq` numbers the chunk among everything the
+  // server received. A feed's thread is woken once the burst has been read
+  // (OnBurstEnd).
+  void FireReceiveData(const SharedChunk& chunk, uint64_t seq);
   void Post(UINT msg, WPARAM wParam);
   template <class F>
   void ForEachClient(F&& f);

@@ -124,15 +124,15 @@ TEST_F(PortTest, ReaderHandsOverFullChunksAndStopsCleanly) {
   EXPECT_EQ(port.GetLastErrorCode(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
 
   // Exactly one full chunk: the read after it returns nothing and calls no hook.
+  // The burst ends with that read.
   std::string burst(16384, 'z');
   ASSERT_TRUE(line3->Feed(burst));
-  ASSERT_TRUE(PumpUntil([&] { return !port.Chunks().empty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !port.Ends().empty(); }));
+  EXPECT_EQ(port.Chunks(), (std::vector<DWORD>{16384}));
+  // A short read ends its burst by itself.
   ASSERT_TRUE(line3->Feed("tail"));
-  ASSERT_TRUE(PumpUntil([&] { return port.Chunks().size() >= 2; }));
-  EXPECT_EQ(port.Chunks(), (std::vector<DWORD>{16384, 4}));
-  // Each was a burst of its own, which ended after its read that got nothing
-  // or after its short read.
   ASSERT_TRUE(PumpUntil([&] { return port.Ends().size() >= 2; }));
+  EXPECT_EQ(port.Chunks(), (std::vector<DWORD>{16384, 4}));
   EXPECT_EQ(port.Ends(), (std::vector<size_t>{1, 2}));
 
   EXPECT_EQ(port.StopReader(), 0u);
@@ -151,19 +151,19 @@ TEST_F(PortTest, AStreamLongerThanOneBurstArrivesWholeAndTheReaderStillStops) {
     for (DWORD c : port.Chunks()) n += c;
     return n;
   };
+  auto allEnded = [&] { return !port.Ends().empty() && port.Ends().back() == port.Chunks().size(); };
   // Past the reader's burst bound, with a short last read: all of it comes,
-  // and so does what follows a pause.
-  const size_t size = CSerialPort::kMaxBurst + 2 * CSerialPort::kReadChunk + 1500;
+  // in a burst cut at the bound and one the short read ends; and so does
+  // what follows a pause, in a burst of its own.
+  const size_t size = CSerialPort::kMaxBurst + 2 * CSerialPort::kReadChunk + 500;
   ASSERT_TRUE(line3->Feed(std::string(size, 's')));
-  ASSERT_TRUE(PumpUntil([&] { return total() >= size; }));
+  ASSERT_TRUE(PumpUntil([&] { return total() >= size && allEnded(); }));
   EXPECT_EQ(total(), size);
   ASSERT_TRUE(line3->Feed("x"));
-  ASSERT_TRUE(PumpUntil([&] { return total() >= size + 1; }));
+  ASSERT_TRUE(PumpUntil([&] { return total() >= size + 1 && allEnded(); }));
   EXPECT_EQ(port.Chunks().back(), 1u);
-  // The bound ended a burst before the stream did; every chunk was in a
-  // burst that ended.
-  ASSERT_TRUE(PumpUntil([&] { return !port.Ends().empty() && port.Ends().back() == port.Chunks().size(); }));
-  EXPECT_GE(port.Ends().size(), 3u);
+  const size_t bound = CSerialPort::kMaxBurst / CSerialPort::kReadChunk;
+  EXPECT_EQ(port.Ends(), (std::vector<size_t>{bound, bound + 3, bound + 4}));
   EXPECT_EQ(port.StopReader(), 0u);
   EXPECT_FALSE(port.IsReaderRunning());
   port.Close();

@@ -120,14 +120,7 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
     } else {
       m_freeReplies.push_back(reply);
       // Before what was queued meanwhile: it all came after this chunk.
-      if (!m_closed) {
-        Entry e;
-        e.chunk = chunk;
-        e.seq = seq;
-        m_backlog += e.Bytes() + kEntryCost;
-        m_queue.push_front(std::move(e));
-        TrimLocked();
-      }
+      if (!m_closed) QueueChunkLocked(chunk, seq, true);
     }
     // The feed's thread has something to do only when something was queued
     // (or it closed) while the reader was at it.
@@ -151,13 +144,18 @@ bool CClientFeed::QueueData(const SharedChunk& chunk, uint64_t seq) {
   if (SendAtOnce(chunk, seq)) return false;
   std::lock_guard<std::mutex> g(m_mu);
   if (m_closed) return false;
+  QueueChunkLocked(chunk, seq, false);
+  return true;
+}
+
+void CClientFeed::QueueChunkLocked(const SharedChunk& chunk, uint64_t seq, bool first) {
   Entry e;
   e.chunk = chunk;
   e.seq = seq;
   m_backlog += e.Bytes() + kEntryCost;
-  m_queue.push_back(std::move(e));
+  if (first) m_queue.push_front(std::move(e));
+  else m_queue.push_back(std::move(e));
   TrimLocked();
-  return true;
 }
 
 void CClientFeed::Wake() { m_cv.notify_one(); }

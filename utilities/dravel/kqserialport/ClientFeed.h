@@ -115,6 +115,9 @@ class CClientFeed {
                           const std::vector<std::pair<const BYTE*, size_t>>& parts, size_t total);
   // (m_mu held) Drops from the front until the backlog fits the bound.
   void TrimLocked();
+  // (m_mu held) Queues the chunk behind what waits, or with `first` ahead of
+  // it, and trims the backlog to its bound.
+  void QueueChunkLocked(const SharedChunk& chunk, uint64_t seq, bool first);
   // The reader's own delivery of a chunk to an idle feed (see above); false
   // when it did not send it (the chunk is then queued as usual).
   bool SendAtOnce(const SharedChunk& chunk, uint64_t seq);

@@ -49,16 +49,6 @@ using program_test::WaitFor;
 constexpr char kBoxCaption[] = "Zerovid";
 
 // The window manager's settings without its mouse bindings that take Alt.
-std::string WithoutAltMouseBindings(std::string rc) {
-  for (size_t at = rc.find("<mousebind button=\"A-"); at != std::string::npos;
-       at = rc.find("<mousebind button=\"A-", at)) {
-    const size_t end = rc.find("</mousebind>", at);
-    if (end == std::string::npos) break;
-    rc.erase(at, end + std::string("</mousebind>").size() - at);
-  }
-  return rc;
-}
-
 class ZerovidOnDesktop : public program_test::ProgramOnX {
  protected:
   void SetUp() override {
@@ -74,10 +64,8 @@ class ZerovidOnDesktop : public program_test::ProgramOnX {
     // the mouse (it would move the window where Zerovid's toolbars take an
     // Alt-drag), as a person who rearranges toolbars sets a desktop up.
     std::vector<std::string> args{"--sm-disable"};
-    const std::string rc = ReadText("/etc/xdg/openbox/rc.xml");
-    if (!rc.empty()) {
-      const std::string mine = m_tmp / "openbox-rc.xml";
-      std::ofstream(mine) << WithoutAltMouseBindings(rc);
+    const std::string mine = program_test::AltFreeOpenboxConfig(m_tmp.path().string());
+    if (!mine.empty()) {
       args.insert(args.end(), {"--config-file", mine});
       m_bAltDragFree = true;
     }

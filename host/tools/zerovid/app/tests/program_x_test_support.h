@@ -66,6 +66,27 @@ inline std::string ReadText(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The window manager's own configuration less its Alt bindings of the mouse
+// (moving and resizing windows by Alt-drags, where Zerovid's toolbars take an
+// Alt-drag), as a person who rearranges toolbars sets a desktop up: written
+// into `dir`, a folder of the test's own, and its path given; empty when the
+// system has no configuration. The tests run side by side, and a file they
+// shared was rewritten by one while another's window manager read it.
+inline std::string AltFreeOpenboxConfig(const std::string& dir) {
+  std::string rc = ReadText("/etc/xdg/openbox/rc.xml");
+  if (rc.empty() || dir.empty()) return {};
+  const std::string close = "</mousebind>";
+  for (size_t at = rc.find("<mousebind button=\"A-"); at != std::string::npos;
+       at = rc.find("<mousebind button=\"A-", at)) {
+    const size_t end = rc.find(close, at);
+    if (end == std::string::npos) break;
+    rc.erase(at, end + close.size() - at);
+  }
+  const std::string path = dir + "/openbox-rc.xml";
+  std::ofstream(path) << rc;
+  return path;
+}
+
 // Text as the modem's log writes a message's bytes: two hex digits each.
 inline std::string Hex(const std::string& text) {
   static const char kDigits[] = "0123456789ABCDEF";

@@ -99,7 +99,7 @@ class ZerovidToolbars : public program_test::ProgramOnX {
     const std::string wm = nv::test::PrivateXServer::FindProgram("openbox");
     if (wm.empty()) GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
     std::vector<std::string> args{"--sm-disable"};
-    const std::string config = AltDragsLeftToPrograms();
+    const std::string config = program_test::AltFreeOpenboxConfig(m_tmp.path().string());
     if (!config.empty()) args.insert(args.end(), {"--config-file", config});
     m_wm = std::make_unique<nv::test::ChildProcess>(wm.c_str(), args,
                                                     std::vector<std::string>{"DISPLAY=" + m_server.Display()});
@@ -111,22 +111,6 @@ class ZerovidToolbars : public program_test::ProgramOnX {
       for (KeySym held : {XK_Alt_L, XK_Control_L}) nv::test::XKeyState(m_dpy, held, false);
     ProgramOnX::TearDown();
     m_wm.reset();
-  }
-
-  // The window manager's own configuration without its Alt bindings of the
-  // mouse (moving and resizing windows by Alt-drags), in the test's folder.
-  std::string AltDragsLeftToPrograms() {
-    std::string rc = ReadText("/etc/xdg/openbox/rc.xml");
-    if (rc.empty()) return {};
-    for (size_t at = rc.find("<mousebind button=\"A-"); at != std::string::npos;
-         at = rc.find("<mousebind button=\"A-", at)) {
-      const size_t end = rc.find("</mousebind>", at);
-      if (end == std::string::npos) break;
-      rc.erase(at, end + 12 - at);
-    }
-    const std::string path = std::filesystem::current_path().string() + "/openbox-rc.xml";
-    std::ofstream(path) << rc;
-    return path;
   }
 
   // Zerovid against the fake modem, started and ready for input.
@@ -304,6 +288,7 @@ class ZerovidToolbars : public program_test::ProgramOnX {
         << "the toolbar did not float";
   }
 
+  nv::test::TempDir m_tmp{"zerovid-toolbars"};
   std::unique_ptr<nv::test::ChildProcess> m_wm;
 };
 

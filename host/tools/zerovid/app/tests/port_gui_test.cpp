@@ -48,7 +48,6 @@ using program_test::WaitFor;
 // The caption of Zerovid's message boxes.
 constexpr char kBoxCaption[] = "Zerovid";
 
-// The window manager's settings without its mouse bindings that take Alt.
 class ZerovidOnDesktop : public program_test::ProgramOnX {
  protected:
   void SetUp() override {

@@ -69,9 +69,9 @@ inline std::string ReadText(const std::string& path) {
 // The window manager's own configuration less its Alt bindings of the mouse
 // (moving and resizing windows by Alt-drags, where Zerovid's toolbars take an
 // Alt-drag), as a person who rearranges toolbars sets a desktop up: written
-// into `dir`, a folder of the test's own, and its path given; empty when the
-// system has no configuration. The tests run side by side, and a file they
-// shared was rewritten by one while another's window manager read it.
+// into `dir`, a folder of the test's own, as the tests run side by side, and
+// its path given; empty when there is no folder, the system has no
+// configuration, or it could not be written.
 inline std::string AltFreeOpenboxConfig(const std::string& dir) {
   std::string rc = ReadText("/etc/xdg/openbox/rc.xml");
   if (rc.empty() || dir.empty()) return {};
@@ -83,8 +83,10 @@ inline std::string AltFreeOpenboxConfig(const std::string& dir) {
     rc.erase(at, end + close.size() - at);
   }
   const std::string path = dir + "/openbox-rc.xml";
-  std::ofstream(path) << rc;
-  return path;
+  std::ofstream out(path);
+  out << rc;
+  out.close();
+  return out ? path : std::string();
 }
 
 // Text as the modem's log writes a message's bytes: two hex digits each.

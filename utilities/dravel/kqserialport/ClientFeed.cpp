@@ -135,10 +135,6 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
   return true;
 }
 
-void CClientFeed::PushData(const SharedChunk& chunk, uint64_t seq) {
-  if (QueueData(chunk, seq)) Wake();
-}
-
 bool CClientFeed::QueueData(const SharedChunk& chunk, uint64_t seq) {
   if (!chunk || chunk->empty()) return false;
   if (SendAtOnce(chunk, seq)) return false;

@@ -71,11 +71,11 @@ class CClientFeed {
   CClientFeed(const CClientFeed&) = delete;
   CClientFeed& operator=(const CClientFeed&) = delete;
 
-  // `seq` numbers the chunk among everything the server received (ascending).
-  void PushData(const SharedChunk& chunk, uint64_t seq);
-  // PushData without waking the feed's thread: true when it must be woken
-  // (Wake) once the caller has queued all it has. The reader queues a
-  // burst's chunks so, and the client gets them together.
+  // Sends the chunk at once (see above) or queues it, without waking the
+  // feed's thread: true when it must be woken (Wake) once the caller has
+  // queued all it has. The reader queues a burst's chunks so, and the client
+  // gets them together. `seq` numbers the chunk among everything the server
+  // received (ascending).
   bool QueueData(const SharedChunk& chunk, uint64_t seq);
   void Wake();
   void PushText(std::u16string text);

@@ -135,13 +135,11 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
   return true;
 }
 
-bool CClientFeed::QueueData(const SharedChunk& chunk, uint64_t seq) {
-  if (!chunk || chunk->empty()) return false;
-  if (SendAtOnce(chunk, seq)) return false;
+void CClientFeed::QueueData(const SharedChunk& chunk, uint64_t seq) {
+  if (!chunk || chunk->empty()) return;
+  if (SendAtOnce(chunk, seq)) return;
   std::lock_guard<std::mutex> g(m_mu);
-  if (m_closed) return false;
-  QueueChunkLocked(chunk, seq, false);
-  return true;
+  if (!m_closed) QueueChunkLocked(chunk, seq, false);
 }
 
 void CClientFeed::QueueChunkLocked(const SharedChunk& chunk, uint64_t seq, bool first) {
@@ -154,7 +152,14 @@ void CClientFeed::QueueChunkLocked(const SharedChunk& chunk, uint64_t seq, bool 
   TrimLocked();
 }
 
-void CClientFeed::Wake() { m_cv.notify_one(); }
+void CClientFeed::WakeIfPending() {
+  bool pending;
+  {
+    std::lock_guard<std::mutex> g(m_mu);
+    pending = m_overrunPending || !m_queue.empty();
+  }
+  if (pending) m_cv.notify_one();
+}
 
 void CClientFeed::PushText(std::u16string text) {
   {

@@ -72,12 +72,13 @@ class CClientFeed {
   CClientFeed& operator=(const CClientFeed&) = delete;
 
   // Sends the chunk at once (see above) or queues it, without waking the
-  // feed's thread: true when it must be woken (Wake) once the caller has
-  // queued all it has. The reader queues a burst's chunks so, and the client
-  // gets them together. `seq` numbers the chunk among everything the server
-  // received (ascending).
-  bool QueueData(const SharedChunk& chunk, uint64_t seq);
-  void Wake();
+  // feed's thread: the caller wakes it (WakeIfPending) once it has queued all
+  // it has. The reader queues a burst's chunks so, and the client gets them
+  // together. `seq` numbers the chunk among everything the server received
+  // (ascending).
+  void QueueData(const SharedChunk& chunk, uint64_t seq);
+  // Wakes the feed's thread when something waits for it.
+  void WakeIfPending();
   void PushText(std::u16string text);
   // Drops the queued data numbered up to `seq`; not counted as an overrun.
   // With `tell`, a client that lost bytes this way hears of it as of an

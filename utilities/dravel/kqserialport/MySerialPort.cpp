@@ -197,16 +197,16 @@ void CMySerialPort::FireReceiveData(const SharedChunk& chunk, uint64_t seq) {
   // chunk is queued on are woken at the burst's end (OnBurstEnd).
   nv::WakeBatch wakes;
   for (const Client& c : m_clients)
-    if (c.feed && c.feed->QueueData(chunk, seq) &&
-        std::find(m_unwoken.begin(), m_unwoken.end(), c.feed) == m_unwoken.end())
-      m_unwoken.push_back(c.feed);
+    if (c.feed) c.feed->QueueData(chunk, seq);
 }
 
 void CMySerialPort::OnBurstEnd() {
   // A feed whose thread woke at a burst's first chunk would send it alone,
-  // and the rest of the burst in a second event.
-  for (const auto& feed : m_unwoken) feed->Wake();
-  m_unwoken.clear();
+  // and the rest of the burst in a second event. A feed the reader sent
+  // every chunk to itself has nothing queued, and its thread sleeps on.
+  std::lock_guard<std::mutex> g(m_csClients);
+  for (const Client& c : m_clients)
+    if (c.feed) c.feed->WakeIfPending();
 }
 
 void CALLBACK CMySerialPort::ReceiveIdleTimerProc(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {

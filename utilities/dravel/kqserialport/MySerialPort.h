@@ -54,7 +54,7 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
   void OnThreadStart() override;
   void OnThreadEnd() override;
   int OnReceive(const BYTE* bytes, DWORD count) override;
-  // Wakes the feeds that the burst's chunks were queued on.
+  // Wakes the feeds that have chunks of the burst queued.
   void OnBurstEnd() override;
   void OnCommError(DWORD errors) override;
   // Reader thread: tells every client ("ErrIOE "), logs it and asks the main
@@ -119,9 +119,6 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
     IPortClient* client;
     std::shared_ptr<CClientFeed> feed;
   };
-  // (Reader thread) The feeds that chunks of the burst being read were
-  // queued on, each once, until OnBurstEnd wakes them.
-  std::vector<std::shared_ptr<CClientFeed>> m_unwoken;
   int m_nClients = 0;
   DWORD m_dwOwnerThreadId = 0;
   std::vector<Client> m_clients;

@@ -111,6 +111,11 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
   {
     std::lock_guard<std::mutex> g(m_mu);
     m_state = State::kIdle;
+    // The feed's thread has something to do now only when something was
+    // queued (or it closed) while the reader was at it. A chunk the reader
+    // could not send after all waits for its caller's wake, with the rest of
+    // the burst.
+    wake = m_closed || m_overrunPending || !m_queue.empty();
     if (sent) {
       // The client's answers to the chunks before came without waking this
       // process: taken in here, behind this chunk, so that the next chunk
@@ -122,9 +127,6 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
       // Before what was queued meanwhile: it all came after this chunk.
       if (!m_closed) QueueChunkLocked(chunk, seq, true);
     }
-    // The feed's thread has something to do only when something was queued
-    // (or it closed) while the reader was at it.
-    wake = m_closed || m_overrunPending || !m_queue.empty();
   }
   if (wake) m_cv.notify_one();
   if (!sent) {

@@ -54,7 +54,7 @@ class CMySerialPort : public CSerialPort, public IPortSettingsTarget {
   void OnThreadStart() override;
   void OnThreadEnd() override;
   int OnReceive(const BYTE* bytes, DWORD count) override;
-  // Wakes the feeds that have chunks of the burst queued.
+  // Wakes the feeds that have something queued (the burst's chunks).
   void OnBurstEnd() override;
   void OnCommError(DWORD errors) override;
   // Reader thread: tells every client ("ErrIOE "), logs it and asks the main

@@ -278,6 +278,32 @@ TEST_F(PortTest, ABurstReachesAWaitingClientInOneEvent) {
   for (RecordingClient* x : {&a, &b}) port->RemoveClient(x);
 }
 
+// Reads small enough for the reader to send itself (a stream that comes in
+// pieces of a little over 1 KiB) reach a client it does not send to, one in
+// this process, through the feed's thread: that thread too waits for the
+// burst's end, and the client gets the burst in one event (the slack as
+// above).
+TEST_F(PortTest, ABurstOfSmallReadsReachesAClientTheReaderDoesNotSendToInOneEvent) {
+  CMySerialPort* port = Port(3);
+  RecordingClient a;
+  port->AddClient(&a);
+  constexpr int kBursts = 20;
+  std::string want;
+  for (int i = 0; i < kBursts; ++i) {
+    // This thread stands in for the reader: three reads, then the burst's end.
+    const std::string piece(1500, static_cast<char>('a' + i));
+    for (int k = 0; k < 3; ++k) {
+      port->OnReceive(reinterpret_cast<const BYTE*>(piece.data()), static_cast<DWORD>(piece.size()));
+      want += piece;
+    }
+    port->OnBurstEnd();
+    ASSERT_TRUE(WaitFor([&] { return a.AllData().size() == want.size(); }));
+  }
+  EXPECT_EQ(a.AllData(), want);
+  EXPECT_LE(a.Data().size(), size_t{kBursts + kBursts / 4});
+  port->RemoveClient(&a);
+}
+
 TEST_F(PortTest, AStoppedClientDelaysOnlyItself) {
   CMySerialPort* port = Port(3);
   RecordingClient a, stopped, c;

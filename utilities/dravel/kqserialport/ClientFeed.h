@@ -119,8 +119,10 @@ class CClientFeed {
   // (m_mu held) Queues the chunk behind what waits, or with `first` ahead of
   // it, and trims the backlog to its bound.
   void QueueChunkLocked(const SharedChunk& chunk, uint64_t seq, bool first);
-  // The reader's own delivery of a chunk to an idle feed (see above); false
-  // when it did not send it (the chunk is then queued as usual).
+  // The reader's own delivery of a chunk to an idle feed (see above). True
+  // when it took the chunk: sent, or queued ahead of what came meanwhile when
+  // the client cannot be sent to that way after all; false when it left the
+  // chunk to be queued as usual.
   bool SendAtOnce(const SharedChunk& chunk, uint64_t seq);
 
   // Who delivers: nobody (idle), the feed's thread, the reader sending a

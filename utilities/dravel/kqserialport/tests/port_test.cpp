@@ -282,7 +282,8 @@ TEST_F(PortTest, ABurstReachesAWaitingClientInOneEvent) {
 // pieces of a little over 1 KiB) reach a client it does not send to, one in
 // this process, through the feed's thread: that thread too waits for the
 // burst's end, and the client gets the burst in one event (the slack as
-// above).
+// above). A thread woken early shows only when it runs before the next read
+// is queued, so a run may miss that fault.
 TEST_F(PortTest, ABurstOfSmallReadsReachesAClientTheReaderDoesNotSendToInOneEvent) {
   CMySerialPort* port = Port(3);
   RecordingClient a;

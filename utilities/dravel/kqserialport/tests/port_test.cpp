@@ -121,7 +121,12 @@ TEST_F(PortTest, ReaderHandsOverFullChunksAndStopsCleanly) {
   ASSERT_TRUE(port.Open(3));
   ASSERT_TRUE(port.StartReader());
   EXPECT_FALSE(port.StartReader());
-  EXPECT_EQ(port.GetLastErrorCode(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  // The reader's own first steps record their results in the same field (it
+  // serves diagnosis only): a refusal made while they run may be overwritten.
+  // Once the reader waits for bytes, the refusal's code stays.
+  EXPECT_TRUE(WaitFor([&] {
+    return !port.StartReader() && port.GetLastErrorCode() == static_cast<DWORD>(ERROR_ALREADY_EXISTS);
+  }));
 
   // Exactly one full chunk: the read after it returns nothing and calls no hook.
   // The burst ends with that read.

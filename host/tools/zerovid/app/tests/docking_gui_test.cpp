@@ -470,12 +470,16 @@ class ZerovidPanes : public program_test::ProgramOnX, public ::testing::WithPara
   // at its drop point until it took.
   void AwaitDragTaken(UINT id, const Pane& before, long x, long y) {
     const std::string mode = GetParam().name;
+    bool took = true;
     if (mode == "smart") {
-      EXPECT_TRUE(DragTook(id, before, x, y)) << NameOf(id) << " pulled away stayed " << ShowPane(Ask(id));
+      took = DragTook(id, before, x, y);
+      EXPECT_TRUE(took) << NameOf(id) << " pulled away stayed " << ShowPane(Ask(id));
     } else if (mode == "outline") {
-      EXPECT_TRUE(HoldUntil(x, y, id, [](const Pane& p) { return p.dragging; }))
-          << NameOf(id) << " pulled away was never dragged: " << ShowPane(Ask(id));
+      took = HoldUntil(x, y, id, [](const Pane& p) { return p.dragging; });
+      EXPECT_TRUE(took) << NameOf(id) << " pulled away was never dragged: " << ShowPane(Ask(id));
     }
+    // What the screen showed under the held pointer, for a drag that never began.
+    if (!took) Shot("drag-not-taken-" + std::to_string(id));
   }
 
   // The items of the popup menu Zerovid has open (none when it has none).

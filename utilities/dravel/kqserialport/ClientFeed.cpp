@@ -73,7 +73,7 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
   size_t doneCount = 0;
   {
     std::lock_guard<std::mutex> g(m_mu);
-    if (m_closed || !m_queue.empty() || m_overrunPending || m_state != State::kIdle) return false;
+    if (HasWorkLocked() || m_state != State::kIdle) return false;
     // Calls whose replies are in are done with (in order: the client
     // answers them in the order they were sent).
     while (!m_sent.empty() && doneCount < kMaxSentAhead && m_sent.front().reply->Arrived()) {
@@ -115,7 +115,7 @@ bool CClientFeed::SendAtOnce(const SharedChunk& chunk, uint64_t seq) {
     // queued (or it closed) while the reader was at it. A chunk the reader
     // could not send after all waits for its caller's wake, with the rest of
     // the burst.
-    wake = m_closed || m_overrunPending || !m_queue.empty();
+    wake = HasWorkLocked();
     if (sent) {
       // The client's answers to the chunks before came without waking this
       // process: taken in here, behind this chunk, so that the next chunk
@@ -158,7 +158,7 @@ void CClientFeed::WakeIfPending() {
   bool pending;
   {
     std::lock_guard<std::mutex> g(m_mu);
-    pending = m_overrunPending || !m_queue.empty();
+    pending = HasWorkLocked();
   }
   if (pending) m_cv.notify_one();
 }
@@ -297,7 +297,7 @@ void CClientFeed::Run() {
     held.clear();
     {
       std::unique_lock<std::mutex> lk(m_mu);
-      m_cv.wait(lk, [&] { return m_state == State::kIdle && (m_closed || m_overrunPending || !m_queue.empty()); });
+      m_cv.wait(lk, [&] { return m_state == State::kIdle && HasWorkLocked(); });
       if (!m_sent.empty()) {
         // The calls the reader sent: their replies come before anything else
         // goes to the client (also when the feed closed meanwhile).

@@ -119,6 +119,9 @@ class CClientFeed {
   // (m_mu held) Queues the chunk behind what waits, or with `first` ahead of
   // it, and trims the backlog to its bound.
   void QueueChunkLocked(const SharedChunk& chunk, uint64_t seq, bool first);
+  // (m_mu held) The feed's thread has something to do: a chunk or text to
+  // deliver, an overrun to tell, or the feed closed.
+  bool HasWorkLocked() const { return m_closed || m_overrunPending || !m_queue.empty(); }
   // The reader's own delivery of a chunk to an idle feed (see above). True
   // when it took the chunk: sent, or queued ahead of what came meanwhile when
   // the client cannot be sent to that way after all; false when it left the

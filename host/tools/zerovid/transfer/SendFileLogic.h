@@ -7,8 +7,9 @@
 // once), end (4), abort (5). Every step runs from timer 3001; a step stops
 // the timer and the next one is scheduled through WM_TRANSFER_TIMER_PERIOD.
 //
-// The dialog is modeless and keeps working while hidden: its confirmations
-// are processed whether it is shown or not.
+// The dialog is modeless and keeps working while hidden: the confirmations
+// of a transfer it runs are processed whether it is shown or not; hidden and
+// idle, it leaves confirmations alone.
 #pragma once
 
 #include <string>

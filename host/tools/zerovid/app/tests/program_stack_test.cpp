@@ -336,6 +336,13 @@ TEST_F(ProgramStack, AFloodOfSendErrorsToTransferMessagesIsOneBoxWhileTheReports
   EXPECT_EQ(boxes.Boxes()[0].type, static_cast<UINT>(MB_ICONERROR));
   EXPECT_EQ(frame.DeviceErrors().GetStatusText().rfind("Packet Send returned error 0x10. (came again ", 0), 0u)
       << frame.DeviceErrors().GetStatusText();
+  // The texts' confirmations are no file transfer's: Send File, hidden and
+  // idle, left the transfer pane's last error alone.
+  CMessageBar& transfer = frame.PaneBar(FramePane::TransferInfo);
+  const HTREEITEM lastError = transfer.GetItem(0, 7);
+  ASSERT_NE(lastError, nullptr);
+  const CString line = transfer.GetTreeCtrl().GetItemText(lastError);
+  EXPECT_EQ(std::string(line).find("Packet Send"), std::string::npos) << std::string(line);
 }
 
 // Every seam Zerovid's behaviour goes through is filled by Zerovid's own

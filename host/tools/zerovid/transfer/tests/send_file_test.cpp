@@ -430,6 +430,26 @@ TEST_F(SendFileTest, KeepsGoingWhileHidden) {
   EXPECT_EQ(view.GetTransfer().m_nTotalTxFiles, 1u);
 }
 
+// The device's confirmations reach this dialog whoever sent: Transfer
+// Messages' texts too. Hidden and idle it leaves them alone, so a text's
+// failed send is no error of a file transfer; shown, it reports them.
+TEST_F(SendFileTest, ConfirmationsWhileIdleAreTakenOnlyWhenShown) {
+  logic.OnClose();
+  ASSERT_FALSE(host.m_bVisible);
+  const std::string status = Status(), lastError = TxPane(7), errors = TxPane(3);
+  Confirm(0x10);
+  EXPECT_EQ(Status(), status);
+  EXPECT_EQ(TxPane(7), lastError);
+  EXPECT_EQ(TxPane(3), errors);
+  EXPECT_TRUE(frame.Writes().empty());
+
+  host.ShowWindow(true);
+  Confirm(0x10);
+  EXPECT_EQ(Status(), "Packet Send returned error 0x10.");
+  EXPECT_EQ(TxPane(7), "Packet Send returned error 0x10.");
+  EXPECT_TRUE(frame.Writes().empty());
+}
+
 TEST_F(SendFileTest, RefusesBadValuesBeforeSending) {
   MakeFile(10);
   struct Case {

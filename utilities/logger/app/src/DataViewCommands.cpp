@@ -200,14 +200,20 @@ void CDataView::SelectAllMatching(const CCriterion& criterion) {
 
 void CDataView::OnFindNext() {
   if (m_find.IsEmpty()) return ShowFindDialog(true);
-  int found = m_commands->FindNext(m_find, true, GetListCtrl().GetNextItem(-1, LVNI_FOCUSED));
-  if (found >= 0) SelectRow(found);
+  FindFromFocus(true);
 }
 
 void CDataView::OnFindPrevious() {
   if (m_find.IsEmpty()) return ShowFindDialog(false);
-  int found = m_commands->FindNext(m_find, false, GetListCtrl().GetNextItem(-1, LVNI_FOCUSED));
+  FindFromFocus(false);
+}
+
+void CDataView::FindFromFocus(bool down) {
+  // A long log takes a while to search.
+  BeginWaitCursor();
+  int found = m_commands->FindNext(m_find, down, GetListCtrl().GetNextItem(-1, LVNI_FOCUSED));
   if (found >= 0) SelectRow(found);
+  EndWaitCursor();
 }
 
 // ----------------------------------------------------------- anchor, editor

@@ -73,6 +73,8 @@ class CDataView : public CListView {
   std::vector<int> GetSelectedRows();
   // The Find dialog (its direction down or up) and what it asks for.
   void ShowFindDialog(bool down);
+  // F3 and Shift+F3: the next or previous match from the focused row.
+  void FindFromFocus(bool down);
   // Selects every listed row whose event matches, and only those; nothing
   // for an empty criterion.
   void SelectAllMatching(const CCriterion& criterion);

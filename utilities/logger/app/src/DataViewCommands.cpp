@@ -89,8 +89,11 @@ void CDataView::OnClearComments() {
 
 // ---------------------------------------------------------------- delete
 void CDataView::OnDeleteEvents() {
+  // Nothing selected, nothing to ask about.
+  const std::vector<int> rows = GetSelectedRows();
+  if (rows.empty()) return;
   if (AfxMessageBox("Click OK to continue delete the selected events", MB_OKCANCEL) != IDOK) return;
-  if (m_commands->DeleteRows(GetSelectedRows()) > 0) Refresh(true);
+  if (m_commands->DeleteRows(rows) > 0) Refresh(true);
 }
 
 // ------------------------------------------------------------ export, copy
@@ -141,8 +144,11 @@ void CDataView::OnExportSelected() {
 }
 
 void CDataView::OnCopy() {
+  // Nothing selected: what the clipboard holds stays there.
+  const std::vector<int> rows = GetSelectedRows();
+  if (rows.empty()) return;
   if (!::OpenClipboard(GetSafeHwnd())) return;
-  std::string text = m_commands->CopyText(GetSelectedRows());
+  std::string text = m_commands->CopyText(rows);
   ::EmptyClipboard();
   if (HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
     if (void* p = ::GlobalLock(block)) {

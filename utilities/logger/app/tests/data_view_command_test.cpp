@@ -1,12 +1,14 @@
 // The list's commands through the view: comments through Set Comment (also
 // from Toggle Bookmark on a commented event), the Find dialog's enable rules
 // and its three actions, deleting while sorted, Export All to a file, the
-// clipboard text, Attach To Port through Select Port, and Open In Editor to
+// clipboard text (and Copy and Delete doing nothing without a selection),
+// Attach To Port through Select Port, and Open In Editor to
 // an editor window in another process and to a remote receiver.
 #include <win/clipboard.h>
 #include <win/dialogscript.h>
 #include <win/shelltest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,34 @@ TEST_F(DataViewCommandTest, CopyPutsTheSelectedTextsOnTheClipboard) {
   ::GlobalUnlock(data);
   ::CloseClipboard();
   EXPECT_EQ(text, "e0\r\ne2\r\n");
+}
+
+// Without a selected row Copy and Delete do nothing: the clipboard keeps
+// what another program put there, and no question is asked.
+TEST_F(DataViewCommandTest, CopyAndDeleteWithoutASelectionDoNothing) {
+  AddRows(3);
+  ASSERT_TRUE(::OpenClipboard(view->GetSafeHwnd()));
+  ::EmptyClipboard();
+  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, 6);
+  std::memcpy(::GlobalLock(block), "other", 6);
+  ::GlobalUnlock(block);
+  ASSERT_NE(::SetClipboardData(CF_TEXT, block), nullptr);
+  ::CloseClipboard();
+
+  ASSERT_TRUE(view->GetSelectedRows().empty());
+  Command(ID_EDIT_COPY);
+  ASSERT_TRUE(::OpenClipboard(view->GetSafeHwnd()));
+  HANDLE data = ::GetClipboardData(CF_TEXT);
+  ASSERT_NE(data, nullptr);
+  std::string text(static_cast<const char*>(::GlobalLock(data)));
+  ::GlobalUnlock(data);
+  ::CloseClipboard();
+  EXPECT_EQ(text, "other");
+
+  nv::test::ScriptedMessageBoxes boxes({IDOK});
+  Command(ID_EDIT_DELETE_EVENTS);
+  EXPECT_EQ(boxes.Count(), 0u);
+  EXPECT_EQ(InfoColumn(), (std::vector<std::string>{"e0", "e1", "e2"}));
 }
 
 TEST_F(DataViewCommandTest, AttachToPortThroughSelectPort) {

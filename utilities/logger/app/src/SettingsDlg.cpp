@@ -63,6 +63,10 @@ BEGIN_MESSAGE_MAP(CSettingsDlg, CDialog)
   ON_BN_CLICKED(IDC_COLOR_BG, OnBackground)
   ON_BN_CLICKED(IDC_EXPORT, OnExport)
   ON_BN_CLICKED(IDC_IMPORT, OnImport)
+  ON_NOTIFY(NM_SETFOCUS, IDC_CRITERIA, OnCriteriaFocus)
+  ON_EN_SETFOCUS(IDC_RULE_SEQ, OnSeqFocus)
+  ON_EN_SETFOCUS(IDC_RULE_LVL, OnLvlFocus)
+  ON_EN_SETFOCUS(IDC_RULE_TXT, OnTxtFocus)
   ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -108,6 +112,18 @@ BOOL CSettingsDlg::OnInitDialog() {
   }
   return TRUE;
 }
+
+// The list and the rule edits note themselves as they take the focus: the
+// next opening gives it back to the last of them, also after the focus went
+// to OK or Cancel on the way out.
+void CSettingsDlg::OnCriteriaFocus(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
+  *pResult = 0;
+  s_lastFocus = IDC_CRITERIA;
+}
+
+void CSettingsDlg::OnSeqFocus() { s_lastFocus = IDC_RULE_SEQ; }
+void CSettingsDlg::OnLvlFocus() { s_lastFocus = IDC_RULE_LVL; }
+void CSettingsDlg::OnTxtFocus() { s_lastFocus = IDC_RULE_TXT; }
 
 void CSettingsDlg::OnDestroy() {
   CWnd* focus = GetFocus();
@@ -432,16 +448,33 @@ void CSettingsDlg::OnSchemeSaveAs() {
   if (name.DoModal() != IDOK || name.m_name.IsEmpty()) return;
   m_scheme.m_name = std::string(name.m_name);
   const int index = m_context.schemes->AddScheme(m_scheme.m_name.c_str(), std::make_unique<CViewScheme>(m_scheme));
-  FillSchemeCombo();
-  for (int i = 0; i < m_schemeCombo.GetCount(); ++i)
-    if (static_cast<int>(m_schemeCombo.GetItemData(i)) == index) m_schemeCombo.SetCurSel(i);
+  // The entry of that scheme takes the name (a replaced scheme may have had
+  // it in another case), or a new entry is added; either is selected. The
+  // edited scheme stays as it is: it is the one just saved.
+  int entry = -1;
+  for (int i = 0; i < m_schemeCombo.GetCount() && entry < 0; ++i)
+    if (static_cast<int>(m_schemeCombo.GetItemData(i)) == index) entry = i;
+  if (entry >= 0) {
+    m_schemeCombo.DeleteString(static_cast<UINT>(entry));
+    entry = m_schemeCombo.InsertString(entry, m_scheme.m_name.c_str());
+  } else {
+    entry = m_schemeCombo.AddString(m_scheme.m_name.c_str());
+  }
+  if (entry >= 0) m_schemeCombo.SetItemData(entry, static_cast<DWORD_PTR>(index));
+  m_schemeCombo.SetCurSel(entry);
 }
 
 void CSettingsDlg::OnSchemeDelete() {
   const int sel = m_schemeCombo.GetCurSel();
   if (sel < 0 || !m_context.schemes) return;
-  m_context.schemes->DeleteScheme(static_cast<int>(m_schemeCombo.GetItemData(sel)));
+  const int index = static_cast<int>(m_schemeCombo.GetItemData(sel));
+  m_context.schemes->DeleteScheme(index);
   m_schemeCombo.DeleteString(static_cast<UINT>(sel));
+  // The schemes after it moved down one place: so do the entries' indexes.
+  for (int i = 0; i < m_schemeCombo.GetCount(); ++i) {
+    const int at = static_cast<int>(m_schemeCombo.GetItemData(i));
+    if (at > index) m_schemeCombo.SetItemData(i, static_cast<DWORD_PTR>(at - 1));
+  }
   m_schemeCombo.SetCurSel(-1);
 }
 
@@ -458,6 +491,9 @@ bool CSettingsDlg::ExportTo(const std::string& path) {
 bool CSettingsDlg::ImportFrom(const std::string& path) {
   if (!m_context.profile || !m_context.schemes) return false;
   m_context.profile->CloseIniFile();
+  // The row being edited leaves the focus first: its edits belong to the
+  // scheme that was edited, not to the one that comes in.
+  m_criteria.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   m_scheme.Load(*m_context.profile, nullptr, path.c_str());
   m_scheme.m_name.clear();
   m_context.schemes->LoadSchemeList(path.c_str());

@@ -1,7 +1,9 @@
 // The settings dialog, driven by script: the ports list with activation
 // requests answered by the intake window, Duplicate and Delete; the criteria
 // list's commit rules and the scheme combo's selection; Save As and Delete
-// of schemes; the ini export; and OK with a remote editor and no computer.
+// of schemes (the combo following a delete, Save As naming the edited
+// scheme); the focus remembered; the ini export and import; and OK with a
+// remote editor and no computer.
 #include <gtest/gtest.h>
 
 #include <win/dialogscript.h>
@@ -95,6 +97,94 @@ TEST_F(SettingsDlgTest, SaveAsAndDeleteOfSchemes) {
   EXPECT_EQ(schemes.GetSchemeCount(), 0);
 }
 
+void ChooseScheme(HWND dialog, const char* name) {
+  HWND combo = ::GetDlgItem(dialog, IDC_SCHEMES);
+  const LRESULT at = ::SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name));
+  ASSERT_GE(at, 0) << name;
+  ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+  ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_SCHEMES, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+std::string LevelRule(const CViewScheme& scheme) {
+  std::string seq, lvl, txt;
+  scheme.m_viewFilter.GetRules(seq, lvl, txt);
+  return lvl;
+}
+
+// With schemes A, B and C saved, deleting A leaves B and C where the combo
+// says they are: choosing B loads B, and deleting B deletes B, not C.
+TEST_F(SettingsDlgTest, DeletingASchemeKeepsTheOthersWhereTheComboSays) {
+  for (const char* name : {"A", "B", "C"}) {
+    auto saved = std::make_unique<CViewScheme>();
+    saved->m_viewFilter.SetRules(nullptr, name, nullptr);
+    schemes.AddScheme(name, std::move(saved));
+  }
+  CSettingsDlg dlg(Context());
+  std::string chosen;
+  nv::test::DialogScript script([&](HWND h) {
+    ChooseScheme(h, "A");
+    Click(h, IDC_SCHEME_DELETE);
+    ChooseScheme(h, "B");
+    chosen = dlg.m_scheme.m_name + "/" + LevelRule(dlg.m_scheme);
+    ChooseScheme(h, "B");
+    Click(h, IDC_SCHEME_DELETE);
+    Click(h, IDCANCEL);
+  }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+  dlg.DoModal();
+  EXPECT_EQ(chosen, "B/B");
+  ASSERT_EQ(schemes.GetSchemeCount(), 1);
+  EXPECT_EQ(schemes.GetScheme(0)->m_name, "C");
+}
+
+// Save As under a new name: the edited scheme takes that name and the combo
+// selects it, even when its content equals another saved scheme's.
+TEST_F(SettingsDlgTest, SaveAsGivesTheEditedSchemeTheNewName) {
+  schemes.AddScheme("A", std::make_unique<CViewScheme>());
+  CSettingsDlg dlg(Context());  // equal to A in content: it opens as A
+  nv::test::DialogScript name([](HWND h) {
+    ::SetDlgItemText(h, IDC_VIEW_NAME, "B");
+    Click(h, IDOK);
+  }, nv::test::DialogMatch::Template(IDD_SELECT_VIEW));
+  std::string before, shown;
+  nv::test::DialogScript script([&](HWND h) {
+    before = dlg.m_scheme.m_name;
+    Click(h, IDC_SCHEME_SAVE_AS);
+    char text[32] = {};
+    ::GetDlgItemText(h, IDC_SCHEMES, text, sizeof text);
+    shown = text;
+    Click(h, IDCANCEL);
+  }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+  dlg.DoModal();
+  EXPECT_EQ(before, "A");
+  EXPECT_EQ(dlg.m_scheme.m_name, "B");
+  EXPECT_EQ(shown, "B");
+  ASSERT_EQ(schemes.GetSchemeCount(), 2);
+  EXPECT_EQ(schemes.GetScheme(1)->m_name, "B");
+}
+
+// The list or rule edit that last had the focus gets it back at the next
+// opening, also when the focus went to a button on the way out.
+TEST_F(SettingsDlgTest, TheLastFocusedRuleEditIsRememberedPastTheButtons) {
+  {
+    CSettingsDlg dlg(Context());
+    nv::test::DialogScript script([](HWND h) {
+      ::SetFocus(::GetDlgItem(h, IDC_RULE_TXT));
+      ::SetFocus(::GetDlgItem(h, IDCANCEL));
+      Click(h, IDCANCEL);
+    }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+    dlg.DoModal();
+  }
+  EXPECT_EQ(CSettingsDlg::s_lastFocus, IDC_RULE_TXT);
+  CSettingsDlg dlg(Context());
+  int focused = 0;
+  nv::test::DialogScript script([&](HWND h) {
+    focused = ::GetDlgCtrlID(::GetFocus());
+    Click(h, IDCANCEL);
+  }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+  dlg.DoModal();
+  EXPECT_EQ(focused, IDC_RULE_TXT);
+}
+
 TEST_F(SettingsDlgTest, OkNeedsTheRemoteComputersNameAndApplies) {
   CSettingsDlg dlg(Context());
   dlg.m_editorChoice = 1;
@@ -175,27 +265,35 @@ TEST_F(SettingsDlgTest, ExportWritesTheCriteriaAndTheSchemes) {
   EXPECT_NE(text.str().find("Radio"), std::string::npos);
 }
 
+// With no row focused, and with the View Filter's row focused (its rules in
+// the edits): the edits go to the scheme that was edited, not to the one
+// imported.
 TEST_F(SettingsDlgTest, ImportWithoutCriteriaEmptiesTheRulesAndKeepsColoursAndTools) {
-  CSettingsDlg dlg(Context());
-  dlg.m_scheme.m_viewFilter.SetRules("1-", "2", "x");
-  dlg.m_scheme.m_highlights[0].m_fore = 0x123456;
-  dlg.m_scheme.m_tool1.m_cmd = "editor";
-  TempFolder tmp;
-  const std::string path = tmp / "other.ini";
-  WriteAll(path, {'[', 'O', 't', 'h', 'e', 'r', ']', '\n'});
-  int focused = -1;
-  nv::test::DialogScript script([&](HWND h) {
-    EXPECT_TRUE(dlg.ImportFrom(path));
-    focused = static_cast<int>(::SendDlgItemMessage(h, IDC_CRITERIA, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
-    Click(h, IDCANCEL);
-  }, nv::test::DialogMatch::Template(IDD_SETTINGS));
-  dlg.DoModal();
-  std::string seq, lvl, txt;
-  dlg.m_scheme.m_viewFilter.GetRules(seq, lvl, txt);
-  EXPECT_EQ(seq + lvl + txt, "");
-  EXPECT_EQ(dlg.m_scheme.m_highlights[0].m_fore, 0x123456u);
-  EXPECT_EQ(dlg.m_scheme.m_tool1.m_cmd, "editor");
-  EXPECT_EQ(focused, 0);
+  for (const bool rowFocused : {false, true}) {
+    SCOPED_TRACE(rowFocused ? "a row focused" : "no row focused");
+    CSettingsDlg::s_lastRow = -1;
+    CSettingsDlg dlg(Context());
+    dlg.m_scheme.m_viewFilter.SetRules("1-", "2", "x");
+    dlg.m_scheme.m_highlights[0].m_fore = 0x123456;
+    dlg.m_scheme.m_tool1.m_cmd = "editor";
+    TempFolder tmp;
+    const std::string path = tmp / "other.ini";
+    WriteAll(path, {'[', 'O', 't', 'h', 'e', 'r', ']', '\n'});
+    int focused = -1;
+    nv::test::DialogScript script([&](HWND h) {
+      if (rowFocused) FocusRow(h, 0);
+      EXPECT_TRUE(dlg.ImportFrom(path));
+      focused = static_cast<int>(::SendDlgItemMessage(h, IDC_CRITERIA, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+      Click(h, IDCANCEL);
+    }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+    dlg.DoModal();
+    std::string seq, lvl, txt;
+    dlg.m_scheme.m_viewFilter.GetRules(seq, lvl, txt);
+    EXPECT_EQ(seq + lvl + txt, "");
+    EXPECT_EQ(dlg.m_scheme.m_highlights[0].m_fore, 0x123456u);
+    EXPECT_EQ(dlg.m_scheme.m_tool1.m_cmd, "editor");
+    EXPECT_EQ(focused, 0);
+  }
 }
 
 // What the criteria list is told when it asks how to draw a cell.

@@ -68,6 +68,10 @@ class CSettingsDlg : public CDialog {
   afx_msg void OnBackground() { PickColor(false); }
   afx_msg void OnExport();
   afx_msg void OnImport();
+  afx_msg void OnCriteriaFocus(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnSeqFocus();
+  afx_msg void OnLvlFocus();
+  afx_msg void OnTxtFocus();
   afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
 

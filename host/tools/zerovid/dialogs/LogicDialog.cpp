@@ -324,6 +324,11 @@ void CModelessDialog::Show() {
   }
 }
 
+void CModelessDialog::ShowWindow(bool show) {
+  if (show) Show();
+  else CLogicDialog::ShowWindow(false);
+}
+
 void CModelessDialog::OnOK() {
   CDialog::ShowWindow(SW_HIDE);
 }

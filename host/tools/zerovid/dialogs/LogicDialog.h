@@ -126,6 +126,9 @@ class CModelessDialog : public CLogicDialog {
   // Shows the window (made first when needed).
   void Show();
   void SetParentWnd(CWnd* pParent) { m_pParent = pParent; }
+  // The logic's own showing (a text that arrives while Transfer Messages is
+  // hidden) places the window as the command's showing does.
+  void ShowWindow(bool show) override;
 
  protected:
   void OnOK() override;

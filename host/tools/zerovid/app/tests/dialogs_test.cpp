@@ -549,7 +549,8 @@ TEST_F(DialogWindowsTest, MacCommandRefusesABigValueAndSendsAGoodList) {
 }
 
 // Transfer Messages: Send sends, Close hides (the window stays), and a
-// message received while hidden shows the dialog with the text.
+// message received while hidden shows the dialog with the text, centred on
+// the frame as the command shows it.
 TEST_F(DialogWindowsTest, TransferMessagesHidesOnCloseAndShowsAReceivedMessage) {
   CSendMessageDlg& dlg = frame->m_dlgSendMessage;
   Device().m_nDeviceType = DeviceTypePrimeIec432;
@@ -565,10 +566,18 @@ TEST_F(DialogWindowsTest, TransferMessagesHidesOnCloseAndShowsAReceivedMessage) 
   Click(h, IDCANCEL);
   EXPECT_FALSE(IsWindowVisible(h));
   EXPECT_EQ(dlg.m_hWnd, h);
+  // Wherever it was left, it comes back centred on the frame's client area.
+  ::SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   const char text[] = "from the peer";
   frame->ReplyReaders().OnTextReceived(std::span<const BYTE>(reinterpret_cast<const BYTE*>(text), sizeof text - 1));
   EXPECT_TRUE(IsWindowVisible(h));
   EXPECT_EQ(TextOf(h, 1122), "from the peer");
+  RECT own{}, client{};
+  ::GetWindowRect(h, &own);
+  ::GetClientRect(frame->m_hWnd, &client);
+  ::MapWindowPoints(frame->m_hWnd, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  EXPECT_EQ(own.left, client.left + ((client.right - client.left) - (own.right - own.left)) / 2);
+  EXPECT_EQ(own.top, client.top + ((client.bottom - client.top) - (own.bottom - own.top)) / 2);
   // The edit takes at most 80 characters from the keyboard; more put there
   // otherwise is refused by the exchange, and nothing is sent.
   Type(h, 1091, "");

@@ -466,8 +466,9 @@ void CSendFileLogic::OnReceiverReply(std::span<const BYTE> reply) {
 void CSendFileLogic::OnSendConfirmation(WORD status) {
   // Every confirmation of the device comes here, those of Transfer
   // Messages' texts too. Hidden, the dialog takes only those of a transfer
-  // it runs: a text's failed send is not a file transfer error.
-  const bool running = m_bSending || m_bFinishing || m_nState != StateIdle;
+  // it runs, its last packet's included (the abort that ended it): a text's
+  // failed send is not a file transfer error.
+  const bool running = m_bSending || m_bFinishing || m_nState != StateIdle || m_bWaitingConfirmation;
   if (!m_bVisible && !running) return;
   if (status != 0) ReportError(FormatText("Packet Send returned error %#x.", status));
   m_bWaitingConfirmation = false;

@@ -90,10 +90,12 @@ void CDataView::OnClearComments() {
 // ---------------------------------------------------------------- delete
 void CDataView::OnDeleteEvents() {
   // Nothing selected, nothing to ask about.
-  const std::vector<int> rows = GetSelectedRows();
-  if (rows.empty()) return;
+  if (GetSelectedRows().empty()) return;
   if (AfxMessageBox("Click OK to continue delete the selected events", MB_OKCANCEL) != IDOK) return;
-  if (m_commands->DeleteRows(rows) > 0) Refresh(true);
+  // Read after the answer: while the question was up, an automatic save and
+  // clear may have taken events away and moved the rows.
+  const std::vector<int> rows = GetSelectedRows();
+  if (!rows.empty() && m_commands->DeleteRows(rows) > 0) Refresh(true);
 }
 
 // ------------------------------------------------------------ export, copy

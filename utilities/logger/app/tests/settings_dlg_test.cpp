@@ -86,14 +86,19 @@ TEST_F(SettingsDlgTest, SaveAsAndDeleteOfSchemes) {
     Click(h, IDOK);
   }, nv::test::DialogMatch::Template(IDD_SELECT_VIEW));
   int selected = -2;
+  std::string shown;
   nv::test::DialogScript script([&](HWND h) {
     Click(h, IDC_SCHEME_SAVE_AS);
     selected = static_cast<int>(::SendDlgItemMessage(h, IDC_SCHEMES, CB_GETCURSEL, 0, 0));
+    char text[32] = {};
+    ::GetDlgItemText(h, IDC_SCHEMES, text, sizeof text);
+    shown = text;
     Click(h, IDC_SCHEME_DELETE);
     Click(h, IDCANCEL);
   }, nv::test::DialogMatch::Template(IDD_SETTINGS));
   dlg.DoModal();
   EXPECT_EQ(selected, 0);
+  EXPECT_EQ(shown, "RADIO");  // the replaced scheme's entry takes the new case
   EXPECT_EQ(schemes.GetSchemeCount(), 0);
 }
 
@@ -175,14 +180,25 @@ TEST_F(SettingsDlgTest, TheLastFocusedRuleEditIsRememberedPastTheButtons) {
     dlg.DoModal();
   }
   EXPECT_EQ(CSettingsDlg::s_lastFocus, IDC_RULE_TXT);
+  {
+    CSettingsDlg dlg(Context());
+    int focused = 0;
+    nv::test::DialogScript script([&](HWND h) {
+      focused = ::GetDlgCtrlID(::GetFocus());
+      Click(h, IDCANCEL);
+    }, nv::test::DialogMatch::Template(IDD_SETTINGS));
+    dlg.DoModal();
+    EXPECT_EQ(focused, IDC_RULE_TXT);
+  }
+  // The same for the criteria list.
   CSettingsDlg dlg(Context());
-  int focused = 0;
-  nv::test::DialogScript script([&](HWND h) {
-    focused = ::GetDlgCtrlID(::GetFocus());
+  nv::test::DialogScript toList([](HWND h) {
+    ::SetFocus(::GetDlgItem(h, IDC_CRITERIA));
+    ::SetFocus(::GetDlgItem(h, IDOK));
     Click(h, IDCANCEL);
   }, nv::test::DialogMatch::Template(IDD_SETTINGS));
   dlg.DoModal();
-  EXPECT_EQ(focused, IDC_RULE_TXT);
+  EXPECT_EQ(CSettingsDlg::s_lastFocus, IDC_CRITERIA);
 }
 
 TEST_F(SettingsDlgTest, OkNeedsTheRemoteComputersNameAndApplies) {

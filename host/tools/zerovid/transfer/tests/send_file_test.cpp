@@ -450,6 +450,28 @@ TEST_F(SendFileTest, ConfirmationsWhileIdleAreTakenOnlyWhenShown) {
   EXPECT_TRUE(frame.Writes().empty());
 }
 
+// A transfer that ends while hidden (here at the resend limit) still takes
+// the confirmation of the abort packet that ended it.
+TEST_F(SendFileTest, AHiddenTransferTakesItsAbortsConfirmation) {
+  MakeFile(300);
+  StartAcknowledged();
+  logic.OnClose();
+  ASSERT_FALSE(host.m_bVisible);
+  for (int attempt = 0; attempt <= 5; ++attempt) {
+    Confirm();
+    Advance(10000);
+  }
+  const auto sent = Take();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().number, kPacketAbort);
+  EXPECT_EQ(logic.GetState(), L::StateIdle);
+  Confirm(0x10);
+  EXPECT_EQ(TxPane(7), "Packet Send returned error 0x10.");
+  // Its confirmation in, the next one is a stranger's again.
+  Confirm(0x11);
+  EXPECT_EQ(TxPane(7), "Packet Send returned error 0x10.");
+}
+
 TEST_F(SendFileTest, RefusesBadValuesBeforeSending) {
   MakeFile(10);
   struct Case {

@@ -638,6 +638,13 @@ bool MenuDefKey(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       } else {
         t_menuKey = false;
       }
+      // Shift+F10 asks the window for its context menu, from the keyboard
+      // (the position -1, -1), and opens no menu bar.
+      if (wp == VK_F10 && !(keyFlags & 0x2000) && (GetKeyState(VK_SHIFT) & 0x8000) && !(GetKeyState(VK_CONTROL) & 0x8000)) {
+        t_f10Key = false;
+        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+        return true;
+      }
       t_f10Key = wp == VK_F10;
       return false;
     case WM_KEYDOWN:
@@ -646,6 +653,13 @@ bool MenuDefKey(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return false;
     case WM_SYSKEYUP:
     case WM_KEYUP: {
+      // The Application key asks for the context menu as it comes up.
+      if (msg == WM_KEYUP && wp == VK_APPS) {
+        t_menuKey = false;
+        t_f10Key = false;
+        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+        return true;
+      }
       bool start = (wp == VK_MENU && t_menuKey) || (wp == VK_F10 && t_f10Key);
       t_menuKey = false;
       t_f10Key = false;

@@ -669,6 +669,43 @@ TEST_F(Tracking, AltWithAnAcceleratorKeyOrOnADisabledWindowOpensNoMenu) {
   DestroyAcceleratorTable(accel);
 }
 
+// Shift+F10 and the Application key ask the focused window for its context
+// menu from the keyboard (the position -1, -1) and open no menu bar; F10
+// alone still selects the bar.
+TEST_F(Tracking, ShiftF10AndTheApplicationKeyAskForTheContextMenu) {
+  SetMenu(owner_, LoadMenu(nullptr, MAKEINTRESOURCE(IDR_MENU)));
+  Recorder::Get().handlers[owner_] = [](HWND, UINT m, WPARAM wp, LPARAM, LRESULT*) {
+    if (m == WM_ENTERIDLE && wp == MSGF_MENU) EndMenu();
+    return false;
+  };
+  SetFocus(owner_);
+  nv::test::RunUntilIdle();
+  Recorder::Get().Clear();
+  nv::test::KeyDown(VK_SHIFT);
+  nv::test::Key(VK_F10);
+  nv::test::KeyUp(VK_SHIFT);
+  nv::test::RunUntilIdle();
+  auto asked = Recorder::Get().Entries(WM_CONTEXTMENU);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].hwnd, owner_);
+  EXPECT_EQ(asked[0].wp, reinterpret_cast<WPARAM>(owner_));
+  EXPECT_EQ(asked[0].lp, static_cast<LPARAM>(-1));
+  EXPECT_EQ(Recorder::Get().Count(owner_, WM_ENTERMENULOOP), 0u);
+
+  Recorder::Get().Clear();
+  nv::test::Key(VK_APPS);
+  nv::test::RunUntilIdle();
+  asked = Recorder::Get().Entries(WM_CONTEXTMENU);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].lp, static_cast<LPARAM>(-1));
+
+  Recorder::Get().Clear();
+  nv::test::Key(VK_F10);
+  nv::test::RunUntilIdle();
+  EXPECT_TRUE(Recorder::Get().Entries(WM_CONTEXTMENU).empty());
+  EXPECT_EQ(Recorder::Get().Count(owner_, WM_ENTERMENULOOP), 1u);
+}
+
 // ------------------------------------------------------------------ accelerators
 
 TEST(Accelerators, TablesAreCreatedCopiedAndDestroyed) {

@@ -1,7 +1,10 @@
 // .lgr files: the exact version-5 bytes, the readers of every version, round trips,
 // damaged files, and Log To File with its appended events.
 #include <gtest/gtest.h>
+#include <mfc/archive.h>
+#include <mfc/file.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "logger_test_support.h"
@@ -431,7 +434,9 @@ TEST_F(LgrFileTest, LogToFileStaysOffWhenTheFileCannotBeUsed) {
   EXPECT_FALSE(logToFile.IsOn());
 }
 
-TEST_F(LgrFileTest, ADamagedAppendedBlockFailsTheLoad) {
+// A damaged appended block is left out, with the blocks after it; the saved
+// part and the blocks before it open, and the user is told.
+TEST_F(LgrFileTest, ADamagedAppendedBlockIsLeftOutWithANote) {
   Add(1, "saved");
   const std::string path = folder / "bad-block.lgr";
   ASSERT_TRUE(doc.LogToFileOn(path));
@@ -444,8 +449,47 @@ TEST_F(LgrFileTest, ADamagedAppendedBlockFailsTheLoad) {
   bytes[savedSize] = static_cast<BYTE>(bytes[savedSize] + 1);
   store.ClearStore();
   Add(1, "current");
-  EXPECT_FALSE(doc.LoadFromMemory(bytes.data(), bytes.size()));
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"current"}));
+  LgrReadReport report;
+  ASSERT_TRUE(doc.LoadFromMemory(bytes.data(), bytes.size(), &report));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"saved"}));
+  EXPECT_NE(report.note.find("was left out; the 1 event before it was read."), std::string::npos) << report.note;
+}
+
+// Records appended after the pool in the plain layout (one record per event,
+// no block around it), which readers stop before: the saved events open,
+// however many records follow and whatever their first bytes say.
+TEST_F(LgrFileTest, PlainRecordsAfterThePoolLeaveTheSavedEventsReadable) {
+  Add(1, "first");
+  Add(2, "second");
+  Add(3, "third");
+  const std::string path = folder / "plain-tail.lgr";
+  ASSERT_EQ(doc.Save(path), 3);
+  const std::vector<BYTE> saved = ReadAll(path);
+  for (const int appended : {2, 100}) {
+    SCOPED_TRACE(appended);
+    CMemFile mem;
+    {
+      CArchive ar(&mem, CArchive::store);
+      for (int i = 0; i < appended; ++i) {
+        LgrEventFields fields;
+        fields.level = 2;
+        fields.textId = 1;
+        fields.sequence = static_cast<DWORD>(4 + i);
+        CLogEvent::WriteRecord(ar, fields);
+      }
+      ar.Close();
+    }
+    std::vector<BYTE> bytes = saved;
+    const size_t tail = static_cast<size_t>(mem.GetLength());
+    BYTE* written = mem.Detach();
+    bytes.insert(bytes.end(), written, written + tail);
+    std::free(written);
+    store.ClearStore();
+    LgrReadReport report;
+    ASSERT_TRUE(doc.LoadFromMemory(bytes.data(), bytes.size(), &report)) << report.problem;
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_FALSE(report.note.empty());
+  }
 }
 
 }  // namespace

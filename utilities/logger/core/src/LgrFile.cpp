@@ -234,6 +234,7 @@ LgrImage& LgrImage::operator=(LgrImage&& other) noexcept {
     pool = std::move(other.pool);
     savedEvents = other.savedEvents;
     tornTail = other.tornTail;
+    unreadTail = other.unreadTail;
     progress = other.progress;
   }
   return *this;
@@ -250,6 +251,7 @@ void LgrImage::Reset() {
   version = LGR_VERSION;
   savedEvents = 0;
   tornTail = false;
+  unreadTail = false;
   progress = Progress{};
 }
 
@@ -296,7 +298,8 @@ void CLgrFile::ReadCurrent(CArchive& ar, size_t totalSize, LgrImage& image) {
     const size_t size = static_cast<size_t>(length[0]) | (static_cast<size_t>(length[1]) << 8) |
                         (static_cast<size_t>(length[2]) << 16) | (static_cast<size_t>(length[3]) << 24);
     if (size > totalSize) {
-      image.tornTail = true;
+      // No block of ours is longer than the file that holds it.
+      image.unreadTail = true;
       break;
     }
     block.resize(size);
@@ -304,7 +307,20 @@ void CLgrFile::ReadCurrent(CArchive& ar, size_t totalSize, LgrImage& image) {
       image.tornTail = true;
       break;
     }
-    ReadAppendedBlock(block.data(), size, image);
+    const size_t events = image.events.size(), texts = image.pool.size();
+    try {
+      ReadAppendedBlock(block.data(), size, image);
+    } catch (CException* e) {
+      // Not a block of ours: the saved part and the blocks before it stand.
+      e->Delete();
+      if (image.events.size() > events) {
+        image.events.back().DropDetachedIds();
+        image.events.Erase(events, image.events.size() - events);
+      }
+      image.pool.resize(texts);
+      image.unreadTail = true;
+      break;
+    }
     ++image.progress.eventsRead;
   }
 }
@@ -382,6 +398,11 @@ bool CLgrFile::Parse(const BYTE* data, size_t size, LgrImage& image, LgrReadRepo
     ReadCurrent(ar, size, image);
     if (report && image.tornTail)
       report->note = "The last event appended to it while logging was cut short; the " +
+                     Counted(image.events.size(), "event") + " before it " +
+                     (image.events.size() == 1 ? "was" : "were") + " read.";
+    if (report && image.unreadTail)
+      report->note = "Its end does not read as events appended while logging to it (it is damaged, or was "
+                     "appended by another program) and was left out; the " +
                      Counted(image.events.size(), "event") + " before it " +
                      (image.events.size() == 1 ? "was" : "were") + " read.";
     return true;

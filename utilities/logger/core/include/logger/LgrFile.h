@@ -13,7 +13,9 @@
 // A file without appended events is exactly the version-5 layout; readers that stop
 // after the pool still read the saved part of a file with blocks. A block cut short
 // (the Logger was killed while writing it) ends the appended events; every complete
-// block before it is read.
+// block before it is read. Bytes after the pool that do not read as a block (records
+// appended in the plain layout, which readers stop before, or damage) are left out
+// with a note: the saved part and the blocks before them still open.
 #pragma once
 
 #include <win/types.h>
@@ -56,6 +58,9 @@ class LgrImage {
   std::vector<std::pair<DWORD, std::string>> pool;
   size_t savedEvents = 0;  // events before the appended blocks
   bool tornTail = false;   // the last appended block was cut short
+  // What follows the saved part (or the appended blocks read) is no block of
+  // ours: records another program appended while logging, or damage. Left out.
+  bool unreadTail = false;
 
   // How far the current reader got: what a file that it refused said of itself.
   struct Progress {

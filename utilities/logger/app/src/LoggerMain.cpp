@@ -231,7 +231,7 @@ BOOL CLoggerApp::InitInstance() {
   view.saveAndClear = [this] { RunSaveAndClear(m_saveAndClear.m_count.load()); };
   CDataView::SetContext(view);
   CPelDebugDoc::SetContext({m_doc.get(), &m_logToFile});
-  CMainFrame::SetContext({&store, this, m_schemes.get(), &m_saveAndClear, &m_profile});
+  CMainFrame::SetContext({&store, this, m_schemes.get(), &m_saveAndClear, &m_profile, &m_logToFile});
 
   AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CPelDebugDoc), RUNTIME_CLASS(CMainFrame),
                                         RUNTIME_CLASS(CDataView)));

@@ -5,6 +5,7 @@
 #include "logger/AddInHost.h"
 #include "logger/DataView.h"
 #include "logger/EventStore.h"
+#include "logger/LgrFile.h"
 #include "logger/LogIntake.h"
 #include "logger/LoggerAppCore.h"
 #include "logger/LoggerNetworkControl.h"
@@ -41,13 +42,15 @@ std::vector<std::string> EmptyLoggerNeeds(const LoggerParts& parts) {
   need(view && view->GetContext().saveAndClear, "DataViewContext::saveAndClear");
   need(view && view->GetContext().series != nullptr, "DataViewContext::series");
 
-  // The frame: its status panes, the alarm's beep, the views menu and the port panes.
+  // The frame: its status panes, the alarm's beep, the views menu, the port panes
+  // and the word that Log To File stopped.
   const MainFrameContext& frame = parts.frame->GetContext();
   need(frame.store == parts.store, "MainFrameContext::store");
   need(frame.app == parts.app, "MainFrameContext::app");
   need(frame.schemes == parts.schemes, "MainFrameContext::schemes");
   need(frame.saveAndClear == store.GetSaveAndClear(), "MainFrameContext::saveAndClear");
   need(frame.profile != nullptr, "MainFrameContext::profile");
+  need(frame.logToFile != nullptr && frame.logToFile == store.GetLogToFile(), "MainFrameContext::logToFile");
 
   // The add-ins: every call made on the intake thread, and the program kept
   // alive while their sinks exist.

@@ -5,6 +5,7 @@
 #include "logger/AddInPort.h"
 #include "logger/DataView.h"
 #include "logger/EventStore.h"
+#include "logger/LgrFile.h"
 #include "logger/LoggerAppCore.h"
 #include "logger/LoggerIds.h"
 #include "logger/LoggerProfile.h"
@@ -130,6 +131,16 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent != kAlarmTimer) return CFrameWnd::OnTimer(nIDEvent);
   if (m_context.store && m_context.store->m_criticalAlarmPending.load() && m_useCriticalAlarm)
     ::MessageBeep(0xFFFFFFFF);
+  // A write of Log To File failed on the intake thread (a full disk, a drive
+  // gone): logging to the file stopped there, and the user hears of it once.
+  if (m_context.logToFile && m_context.logToFile->HasFailed()) {
+    m_context.logToFile->ResetFailed();
+    std::string text = "An event could not be written to the log file, so Log To File is off. The events before "
+                       "it are in the file.";
+    if (CDocument* doc = GetActiveDocument(); doc && !doc->GetPathName().IsEmpty())
+      text = std::string(doc->GetPathName()) + "\n" + text;
+    AfxMessageBox(text.c_str(), MB_ICONWARNING);
+  }
 }
 
 void CMainFrame::RebuildPortPanes() {

@@ -34,8 +34,9 @@ class LoggerNeedsTest : public ::testing::Test, public LgrFixture {
     intake.m_wndIntake.SetListViewExists(true);
   }
   // The frame's context as the program gives it (here without making its window).
-  void MakeFrame(bool withApp) {
-    CMainFrame::SetContext({&store, withApp ? &app : nullptr, &schemes, &series, &profile});
+  void MakeFrame(bool withApp, bool withLogToFile = true) {
+    CMainFrame::SetContext(
+        {&store, withApp ? &app : nullptr, &schemes, &series, &profile, withLogToFile ? &logToFile : nullptr});
     frame = std::make_unique<CMainFrame>();
   }
   void TearDown() override {
@@ -107,6 +108,7 @@ TEST_F(LoggerNeedsTest, EachNeedLeftEmptyIsNamed) {
          MakeView(true);
        }},
       {"MainFrameContext::app", [&] { MakeFrame(false); }, [&] { MakeFrame(true); }},
+      {"MainFrameContext::logToFile", [&] { MakeFrame(true, false); }, [&] { MakeFrame(true); }},
       {"CLoggerAppCore::m_activatePort", [&] { app.m_activatePort = nullptr; }, [&] { app.m_activatePort = activate; }},
       {"CLoggerAppCore::m_onModuleLock", [&] { app.m_onModuleLock = nullptr; }, [&] { app.m_onModuleLock = lock; }},
       {"CMyThread::m_onStarted", [&] { intake.m_onStarted = nullptr; }, [&] { intake.m_onStarted = started; }},

@@ -9,7 +9,10 @@
 #include <win/displaytest.h>
 #include <win/testing.h>
 
+#include <sys/resource.h>
+
 #include <climits>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,47 @@ TEST_F(MainFrameTest, AlarmBeepsWhilePendingAndSwitchedOn) {
   EXPECT_FALSE(Update(ID_CLEAR_CRITICAL_ALARM, &FrameAccess::OnUpdateClearCriticalAlarm).enabled);
   nv::test::RunFor(900);
   EXPECT_EQ(sounds.Sounds().size(), 4u);
+  frame->DestroyWindow();
+  frame = nullptr;
+  NvClockSetManual(FALSE);
+}
+
+// A Log To File write that fails on the intake thread (here: the file may
+// grow no more, as on a full disk) stops the logging there; the frame tells
+// the user once, at its next tick.
+TEST_F(MainFrameTest, ALogToFileWriteThatFailedIsToldOnce) {
+  frame->DestroyWindow();
+  NvClockSetManual(TRUE);
+  CMainFrame::SetContext({&store, &app, &schemes, &saveAndClear, &profile, &logToFile});
+  frame = new CMainFrame;  // its timer runs on the manual clock
+  ASSERT_TRUE(frame->Create(nullptr, "Logger", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 600)));
+  TempFolder tmp;
+  const std::string path = tmp / "full.lgr";
+  Add(1, "saved");
+  ASSERT_EQ(doc.Save(path), 1);
+  ASSERT_TRUE(logToFile.Open(path));
+  nv::test::ScriptedMessageBoxes boxes;
+  nv::test::RunFor(600);
+  EXPECT_EQ(boxes.Count(), 0u);
+  {
+    // The file may not grow: the write fails as on a full disk.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before;
+    limit.rlim_cur = static_cast<rlim_t>(ReadAll(path).size());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    Add(1, "lost");
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+  }
+  EXPECT_FALSE(logToFile.IsOn());
+  nv::test::RunFor(300);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_NE(boxes.Boxes()[0].text.find("Log To File is off"), std::string::npos) << boxes.Boxes()[0].text;
+  EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+  nv::test::RunFor(900);
+  EXPECT_EQ(boxes.Count(), 1u);
   frame->DestroyWindow();
   frame = nullptr;
   NvClockSetManual(FALSE);

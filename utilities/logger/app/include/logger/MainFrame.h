@@ -41,12 +41,16 @@ class CLoggerStatusBar : public CStatusBar {
 };
 
 // What the frame works on, given before the template makes it.
+class CLogToFile;
+
 struct MainFrameContext {
   CEventStore* store = nullptr;
   CLoggerAppCore* app = nullptr;
   CViewSchemeList* schemes = nullptr;
   CSaveAndClear* saveAndClear = nullptr;
   CLoggerProfile* profile = nullptr;
+  // Log To File: a write that failed on the intake thread is told from here.
+  CLogToFile* logToFile = nullptr;
 };
 
 class CMainFrame : public CFrameWnd {

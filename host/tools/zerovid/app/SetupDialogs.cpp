@@ -4,18 +4,25 @@
 #include <win32.h>
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
 #include "app/ShellUtils.h"
 
 bool ReadUnsigned(const std::string& text, UINT& value) {
-  unsigned v = 0;
-  if (std::sscanf(text.c_str(), "%u", &v) != 1) return false;
-  // A minus sign is not a positive integer, whatever the run time makes of it.
+  // Digits alone, blanks around them allowed: "10s", "1O" or "0x4" are no
+  // positive integers, and a number past the largest one does not wrap round.
   const size_t first = text.find_first_not_of(" \t");
-  if (first != std::string::npos && text[first] == '-') return false;
-  value = v;
+  if (first == std::string::npos) return false;
+  const size_t end = text.find_last_not_of(" \t") + 1;
+  unsigned long long v = 0;
+  for (size_t i = first; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + static_cast<unsigned>(text[i] - '0');
+    if (v > UINT_MAX) return false;
+  }
+  value = static_cast<UINT>(v);
   return true;
 }
 
@@ -122,11 +129,9 @@ void CChannelInfoLogic::OnLevelChanged() {
 
 bool CChannelInfoLogic::ReadFields() {
   UINT network = 0, levelId = 0, level = 0;
-  if (!ReadNumber(IDC_TS_NETWORK_ID, network) || !ReadNumber(IDC_LEVEL_ID, levelId) ||
-      !ReadNumber(IDC_LEVEL, level)) {
-    return false;
-  }
-  if (level > 255) {
+  if (!ReadNumber(IDC_TS_NETWORK_ID, network) || !ReadNumber(IDC_LEVEL_ID, levelId)) return false;
+  // The level is a byte: a text that is no number gets the byte's message too.
+  if (!ReadUnsigned(m_controls.GetText(IDC_LEVEL), level) || level > 255) {
     MessageBox("Enter an integer between 0 and 255.", MB_ICONEXCLAMATION);
     m_host.SetFocus(IDC_LEVEL);
     return false;

@@ -61,7 +61,7 @@ TEST(ControlSetup, OkSendsTheRequestWithWhatWasReadAndEnds) {
 }
 
 TEST(ControlSetup, APeriodThatDoesNotReadSendsNothingAndStaysOpen) {
-  for (const char* period : {"", "abc", "-3", " x1"}) {
+  for (const char* period : {"", "abc", "-3", " x1", "10s", "1O", "0x4", "5000000000"}) {
     SCOPED_TRACE(period);
     ControlSetup d;
     d.logic.OnInitDialog();
@@ -137,9 +137,13 @@ TEST(PaneSetup, ChannelLevelLabelsFollowTheLevelTyped) {
     EXPECT_EQ(c.GetText(L::IDC_LEVEL_DESCRIPTION), k.name) << k.level;
     EXPECT_EQ(c.GetText(L::IDC_LEVEL_ID_DESCRIPTION), k.id) << k.level;
   }
-  c.SetText(L::IDC_LEVEL, "256");
-  EXPECT_FALSE(logic.OnOK());
-  EXPECT_EQ(frame.m_boxes.back().text, "Enter an integer between 0 and 255.");
+  for (const char* level : {"256", "", "0x4", "4 levels"}) {
+    SCOPED_TRACE(level);
+    c.SetText(L::IDC_LEVEL, level);
+    EXPECT_FALSE(logic.OnOK());
+    EXPECT_EQ(frame.m_boxes.back().text, "Enter an integer between 0 and 255.");
+    EXPECT_EQ(logic.m_nLevel, 2);
+  }
   c.SetText(L::IDC_LEVEL, "4");
   EXPECT_TRUE(logic.OnControlNotify(L::IDC_LEVEL, EN_CHANGE));
   c.SetText(L::IDC_LEVEL_ID, "77");

@@ -284,6 +284,21 @@ TEST_F(LgrFileTest, ReadsAHandBuiltVersion1File) {
   EXPECT_EQ(store.m_nextSequence, 3u);
 }
 
+// An old file whose first byte happens to read as a current version: the
+// current reader finds no events in it, and the old reader takes it whole.
+TEST_F(LgrFileTest, AnOldFileThatStartsLikeACurrentOneReadsAsOld) {
+  Bytes f;
+  f.count(3).raw({0, 0, 0}).count(0).count(0).u32(0).u32(0);
+  Version1Event(f, 1, "one");
+  Version1Event(f, 2, "two");
+  Version1Event(f, 3, "three");
+  ASSERT_EQ(f.b[0], 3);
+  LgrReadReport report;
+  ASSERT_TRUE(doc.LoadFromMemory(f.b.data(), f.b.size(), &report)) << report.problem;
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_TRUE(report.note.empty()) << report.note;
+}
+
 TEST_F(LgrFileTest, ASmallVersion1FileLoadsAllItsEvents) {
   Bytes f = Version1Header();
   for (int i = 0; i < 4; ++i) Version1Event(f, 1, std::string(1, static_cast<char>('a' + i)));
@@ -434,8 +449,8 @@ TEST_F(LgrFileTest, LogToFileStaysOffWhenTheFileCannotBeUsed) {
   EXPECT_FALSE(logToFile.IsOn());
 }
 
-// A damaged appended block is left out, with the blocks after it; the saved
-// part and the blocks before it open, and the user is told.
+// A damaged appended block is left out; the saved part and the blocks before
+// it open, and the user is told.
 TEST_F(LgrFileTest, ADamagedAppendedBlockIsLeftOutWithANote) {
   Add(1, "saved");
   const std::string path = folder / "bad-block.lgr";
@@ -488,7 +503,7 @@ TEST_F(LgrFileTest, PlainRecordsAfterThePoolLeaveTheSavedEventsReadable) {
     LgrReadReport report;
     ASSERT_TRUE(doc.LoadFromMemory(bytes.data(), bytes.size(), &report)) << report.problem;
     EXPECT_EQ(Texts(), (std::vector<std::string>{"first", "second", "third"}));
-    EXPECT_FALSE(report.note.empty());
+    EXPECT_NE(report.note.find("was left out; the 3 events before it were read."), std::string::npos) << report.note;
   }
 }
 

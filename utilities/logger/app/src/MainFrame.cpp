@@ -133,12 +133,11 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
     ::MessageBeep(0xFFFFFFFF);
   // A write of Log To File failed on the intake thread (a full disk, a drive
   // gone): logging to the file stopped there, and the user hears of it once.
-  if (m_context.logToFile && m_context.logToFile->HasFailed()) {
-    m_context.logToFile->ResetFailed();
+  std::string path;
+  if (m_context.logToFile && m_context.logToFile->TakeFailure(&path)) {
     std::string text = "An event could not be written to the log file, so Log To File is off. The events before "
                        "it are in the file.";
-    if (CDocument* doc = GetActiveDocument(); doc && !doc->GetPathName().IsEmpty())
-      text = std::string(doc->GetPathName()) + "\n" + text;
+    if (!path.empty()) text = path + "\n" + text;
     AfxMessageBox(text.c_str(), MB_ICONWARNING);
   }
 }

@@ -153,7 +153,11 @@ TEST_F(MainFrameTest, AlarmBeepsWhilePendingAndSwitchedOn) {
 // the user once, at its next tick.
 TEST_F(MainFrameTest, ALogToFileWriteThatFailedIsToldOnce) {
   frame->DestroyWindow();
-  NvClockSetManual(TRUE);
+  frame = nullptr;
+  struct ManualClock {
+    ManualClock() { NvClockSetManual(TRUE); }
+    ~ManualClock() { NvClockSetManual(FALSE); }
+  } manualClock;
   CMainFrame::SetContext({&store, &app, &schemes, &saveAndClear, &profile, &logToFile});
   frame = new CMainFrame;  // its timer runs on the manual clock
   ASSERT_TRUE(frame->Create(nullptr, "Logger", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 600)));
@@ -166,27 +170,37 @@ TEST_F(MainFrameTest, ALogToFileWriteThatFailedIsToldOnce) {
   nv::test::RunFor(600);
   EXPECT_EQ(boxes.Count(), 0u);
   {
-    // The file may not grow: the write fails as on a full disk.
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = before;
-    limit.rlim_cur = static_cast<rlim_t>(ReadAll(path).size());
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    // The file may not grow while the event is added: the write fails as on a
+    // full disk. The limit and the signal are put back however this ends.
+    struct NoGrowth {
+      rlimit before{};
+      void (*signal)(int) = SIG_DFL;
+      bool set = false;
+      explicit NoGrowth(rlim_t size) {
+        if (getrlimit(RLIMIT_FSIZE, &before) != 0) return;
+        signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = before;
+        limit.rlim_cur = size;
+        set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+      }
+      ~NoGrowth() {
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, signal);
+      }
+    } noGrowth(static_cast<rlim_t>(ReadAll(path).size()));
+    ASSERT_TRUE(noGrowth.set);
     Add(1, "lost");
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previous);
   }
   EXPECT_FALSE(logToFile.IsOn());
   nv::test::RunFor(300);
   ASSERT_EQ(boxes.Count(), 1u);
   EXPECT_NE(boxes.Boxes()[0].text.find("Log To File is off"), std::string::npos) << boxes.Boxes()[0].text;
+  EXPECT_EQ(boxes.Boxes()[0].text.rfind(path + "\n", 0), 0u) << boxes.Boxes()[0].text;
   EXPECT_EQ(boxes.Boxes()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
   nv::test::RunFor(900);
   EXPECT_EQ(boxes.Count(), 1u);
   frame->DestroyWindow();
   frame = nullptr;
-  NvClockSetManual(FALSE);
 }
 
 TEST_F(MainFrameTest, StatusTextsAndStayOnTop) {

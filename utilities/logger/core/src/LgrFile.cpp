@@ -396,6 +396,9 @@ bool CLgrFile::Parse(const BYTE* data, size_t size, LgrImage& image, LgrReadRepo
     CMemFile mem(const_cast<BYTE*>(data), static_cast<UINT>(size));
     CArchive ar(&mem, CArchive::load);
     ReadCurrent(ar, size, image);
+    // Nothing read but an end that is no block: no current file, most likely an
+    // old one whose first byte looks like a version. The old reader decides.
+    if (image.unreadTail && image.events.empty()) ThrowDamaged();
     if (report && image.tornTail)
       report->note = "The last event appended to it while logging was cut short; the " +
                      Counted(image.events.size(), "event") + " before it " +
@@ -513,8 +516,8 @@ bool CLogToFile::Open(const std::string& path) {
     return false;
   }
   m_file = file.release();
+  m_path = path;
   m_writtenIds.clear();
-  m_failed = false;
   return true;
 }
 
@@ -552,14 +555,13 @@ bool CLogToFile::IsOn() const {
   return m_archive != nullptr;
 }
 
-bool CLogToFile::HasFailed() const {
+bool CLogToFile::TakeFailure(std::string* path) {
   std::lock_guard<std::mutex> guard(m_lock);
-  return m_failed;
-}
-
-void CLogToFile::ResetFailed() {
-  std::lock_guard<std::mutex> guard(m_lock);
+  if (!m_failed) return false;
   m_failed = false;
+  if (path) *path = m_failedPath;
+  m_failedPath.clear();
+  return true;
 }
 
 void CLogToFile::WriteEvent(const CLogEvent& event) {
@@ -574,6 +576,7 @@ void CLogToFile::WriteEvent(const CLogEvent& event) {
     e->Delete();
     // A block may be half written; nothing more may follow it.
     m_failed = true;
+    m_failedPath = m_path;
     m_archive->Abort();
     delete m_archive;
     m_archive = nullptr;

@@ -113,11 +113,12 @@ class CLogToFile : public IEventFileWriter {
   bool Open(const std::string& path);
   void Close() override;
   bool IsOn() const override;
-  // Appends one event. A write that fails turns Log To File off and sets the
-  // failed flag, so that the program can tell the user.
+  // Appends one event. A write that fails turns Log To File off and keeps the
+  // file's path, so that the program can tell the user.
   void WriteEvent(const CLogEvent& event) override;
-  bool HasFailed() const;
-  void ResetFailed();
+  // The path of a file whose write failed since the last call, taken once
+  // (also when Log To File was turned on again meanwhile); false when none.
+  bool TakeFailure(std::string* path);
 
  private:
   void CloseLocked();
@@ -126,6 +127,8 @@ class CLogToFile : public IEventFileWriter {
   CFile* m_file = nullptr;
   CArchive* m_archive = nullptr;
   std::unordered_set<DWORD> m_writtenIds;
+  std::string m_path;        // the file open for appending
+  std::string m_failedPath;  // a write to it failed; empty when none to tell
   bool m_failed = false;
 };
 

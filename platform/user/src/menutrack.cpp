@@ -642,7 +642,9 @@ bool MenuDefKey(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       // (the position -1, -1), and opens no menu bar.
       if (wp == VK_F10 && !(keyFlags & 0x2000) && (GetKeyState(VK_SHIFT) & 0x8000) && !(GetKeyState(VK_CONTROL) & 0x8000)) {
         t_f10Key = false;
-        SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+        // Held down, the key repeats: the menu is asked for once.
+        if (!(keyFlags & 0x4000))
+          SendMessage(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
         return true;
       }
       t_f10Key = wp == VK_F10;

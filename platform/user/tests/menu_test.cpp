@@ -699,6 +699,18 @@ TEST_F(Tracking, ShiftF10AndTheApplicationKeyAskForTheContextMenu) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].lp, static_cast<LPARAM>(-1));
 
+  // With Ctrl or Alt as well it is no call for the context menu.
+  for (const UINT modifier : {static_cast<UINT>(VK_CONTROL), static_cast<UINT>(VK_MENU)}) {
+    Recorder::Get().Clear();
+    nv::test::KeyDown(modifier);
+    nv::test::KeyDown(VK_SHIFT);
+    nv::test::Key(VK_F10);
+    nv::test::KeyUp(VK_SHIFT);
+    nv::test::KeyUp(modifier);
+    nv::test::RunUntilIdle();
+    EXPECT_TRUE(Recorder::Get().Entries(WM_CONTEXTMENU).empty()) << modifier;
+  }
+
   Recorder::Get().Clear();
   nv::test::Key(VK_F10);
   nv::test::RunUntilIdle();

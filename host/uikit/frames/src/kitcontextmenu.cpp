@@ -177,6 +177,15 @@ CKitPopupMenu* CKitContextMenuManager::ShowPopupMenu(HMENU hmenuPopup, int x, in
   }
   ASSERT(hmenuPopup != nullptr);
   if (hmenuPopup == nullptr) return nullptr;
+  // A request from the keyboard (Shift+F10, the Application key) has no
+  // point: the menu opens at the owner's top left, as for a menu by id.
+  if (x == -1 && y == -1 && pWndOwner != nullptr && pWndOwner->GetSafeHwnd() != nullptr) {
+    CRect client;
+    pWndOwner->GetClientRect(&client);
+    pWndOwner->ClientToScreen(&client);
+    x = client.left + 5;
+    y = client.top + 5;
+  }
   if (KitGetFramesManagers().pTearOffManager != nullptr) KitGetFramesManagers().pTearOffManager->SetupTearOffMenus(hmenuPopup);
   if (m_bTrackMode) bOwnMessage = TRUE;
   CWnd* owner = pWndOwner;

@@ -157,6 +157,33 @@ TEST_F(ContextMenuTest, ShownMenusSendTheirCommandToTheFrame) {
   EXPECT_FALSE(manager_.ShowPopupMenu(0x4321, 10, 10, owner_)) << "not registered";
 }
 
+// A menu asked for from the keyboard (no point: -1, -1) opens at its owner's
+// top left, by id or by handle alike, not at the screen's corner.
+TEST_F(ContextMenuTest, AMenuFromTheKeyboardOpensAtItsOwner) {
+  ASSERT_TRUE(manager_.AddMenu("Chart", kMenu));
+  CWnd child;
+  ASSERT_TRUE(child.Create("STATIC", "", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 60), owner_, 5));
+  CRect client;
+  child.GetClientRect(&client);
+  child.ClientToScreen(&client);
+  HMENU popup = GetSubMenu(manager_.GetMenuById(kMenu), 0);
+  for (const bool byHandle : {false, true}) {
+    SCOPED_TRACE(byHandle ? "by handle" : "by id");
+    if (byHandle) {
+      ASSERT_NE(manager_.ShowPopupMenu(popup, -1, -1, &child, FALSE, TRUE, FALSE), nullptr);
+    } else {
+      ASSERT_TRUE(manager_.ShowPopupMenu(kMenu, -1, -1, &child));
+    }
+    CKitPopupMenu* open = CKitPopupMenu::GetActiveMenu();
+    ASSERT_NE(open, nullptr);
+    CRect shown;
+    open->GetWindowRect(&shown);
+    EXPECT_EQ(shown.TopLeft(), CPoint(client.left + 5, client.top + 5));
+    open->SendMessage(WM_CLOSE);
+    Pump();
+  }
+}
+
 // Reset forgets the customized form of every registered menu.
 TEST_F(ContextMenuTest, ResetBringsBackTheResourceForm) {
   ASSERT_TRUE(manager_.AddMenu("Chart", kMenu));

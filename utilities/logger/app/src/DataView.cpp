@@ -477,7 +477,14 @@ BOOL CDataView::PreTranslateMessage(MSG* pMsg) {
   return CListView::PreTranslateMessage(pMsg);
 }
 
-void CDataView::OnContextMenu(CWnd*, CPoint point) { ShowContextMenu(point); }
+void CDataView::OnContextMenu(CWnd*, CPoint point) {
+  // From the keyboard (the Application key): at the list's top left, as Shift+F10.
+  if (point.x == -1 && point.y == -1) {
+    point = CPoint(5, 5);
+    ClientToScreen(&point);
+  }
+  ShowContextMenu(point);
+}
 
 void CDataView::ShowContextMenu(CPoint screen) {
   CMenu menu;

@@ -111,13 +111,7 @@ BOOL CKitContextMenuManager::ShowPopupMenu(UINT uiMenuResId, int x, int y, CWnd*
                                            BOOL bRightAlign) {
   HMENU menu = GetMenuById(uiMenuResId);
   if (menu == nullptr) return FALSE;
-  if (x == -1 && y == -1 && pWndOwner != nullptr && pWndOwner->GetSafeHwnd() != nullptr) {
-    CRect client;
-    pWndOwner->GetClientRect(&client);
-    pWndOwner->ClientToScreen(&client);
-    x = client.left + 5;
-    y = client.top + 5;
-  }
+  // A point of -1, -1 (a request from the keyboard) is placed by the showing below.
   HMENU sub = ::GetSubMenu(menu, 0);
   if (sub == nullptr) {
     TRACE("Invalid menu: %d\n", uiMenuResId);
@@ -178,7 +172,7 @@ CKitPopupMenu* CKitContextMenuManager::ShowPopupMenu(HMENU hmenuPopup, int x, in
   ASSERT(hmenuPopup != nullptr);
   if (hmenuPopup == nullptr) return nullptr;
   // A request from the keyboard (Shift+F10, the Application key) has no
-  // point: the menu opens at the owner's top left, as for a menu by id.
+  // point: the menu opens at the owner's top left.
   if (x == -1 && y == -1 && pWndOwner != nullptr && pWndOwner->GetSafeHwnd() != nullptr) {
     CRect client;
     pWndOwner->GetClientRect(&client);

@@ -39,6 +39,17 @@ class DataViewCommandTest : public DataViewTest {
     std::lock_guard<std::recursive_mutex> guard(store.EventLock());
     return store.Events()[index].m_comment.GetText();
   }
+  // The clipboard's text; "(none)" when it holds none.
+  std::string ClipboardText() {
+    if (!::OpenClipboard(view->GetSafeHwnd())) return "(not opened)";
+    std::string text = "(none)";
+    if (HANDLE data = ::GetClipboardData(CF_TEXT)) {
+      text = static_cast<const char*>(::GlobalLock(data));
+      ::GlobalUnlock(data);
+    }
+    ::CloseClipboard();
+    return text;
+  }
   WORD Flags(size_t index) {
     std::lock_guard<std::recursive_mutex> guard(store.EventLock());
     return store.Events()[index].m_flags;
@@ -139,13 +150,7 @@ TEST_F(DataViewCommandTest, CopyPutsTheSelectedTextsOnTheClipboard) {
   List().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
   List().SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
   Command(ID_EDIT_COPY);
-  ASSERT_TRUE(::OpenClipboard(view->GetSafeHwnd()));
-  HANDLE data = ::GetClipboardData(CF_TEXT);
-  ASSERT_NE(data, nullptr);
-  std::string text(static_cast<const char*>(::GlobalLock(data)));
-  ::GlobalUnlock(data);
-  ::CloseClipboard();
-  EXPECT_EQ(text, "e0\r\ne2\r\n");
+  EXPECT_EQ(ClipboardText(), "e0\r\ne2\r\n");
 }
 
 // Without a selected row Copy and Delete do nothing: the clipboard keeps
@@ -162,13 +167,7 @@ TEST_F(DataViewCommandTest, CopyAndDeleteWithoutASelectionDoNothing) {
 
   ASSERT_TRUE(view->GetSelectedRows().empty());
   Command(ID_EDIT_COPY);
-  ASSERT_TRUE(::OpenClipboard(view->GetSafeHwnd()));
-  HANDLE data = ::GetClipboardData(CF_TEXT);
-  ASSERT_NE(data, nullptr);
-  std::string text(static_cast<const char*>(::GlobalLock(data)));
-  ::GlobalUnlock(data);
-  ::CloseClipboard();
-  EXPECT_EQ(text, "other");
+  EXPECT_EQ(ClipboardText(), "other");
 
   nv::test::ScriptedMessageBoxes boxes({IDOK});
   Command(ID_EDIT_DELETE_EVENTS);

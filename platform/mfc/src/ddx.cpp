@@ -164,6 +164,13 @@ void MinMaxReal(CDataExchange* pDX, T value, T minVal, T maxVal) {
 
 }  // namespace
 
+BOOL AFXAPI AfxParseUInt(LPCSTR text, UINT* value) {
+  UINT v = 0;
+  if (text == nullptr || value == nullptr || !ParseInteger(text, &v)) return FALSE;
+  *value = v;
+  return TRUE;
+}
+
 // ============================================================ CDataExchange
 CDataExchange::CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
     : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}

@@ -1,29 +1,19 @@
 #include "app/SetupDialogs.h"
 
+#include <mfc/dialog.h>
 #include <win/crt.h>
 #include <win32.h>
 
 #include <cctype>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 
 #include "app/ShellUtils.h"
 
 bool ReadUnsigned(const std::string& text, UINT& value) {
-  // Digits alone, blanks around them allowed: "10s", "1O" or "0x4" are no
-  // positive integers, and a number past the largest one does not wrap round.
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return false;
-  const size_t end = text.find_last_not_of(" \t") + 1;
-  unsigned long long v = 0;
-  for (size_t i = first; i < end; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    v = v * 10 + static_cast<unsigned>(text[i] - '0');
-    if (v > UINT_MAX) return false;
-  }
-  value = static_cast<UINT>(v);
-  return true;
+  // As the dialogs of the class library read a number: "10s", "1O", "0x4" or a
+  // minus sign are no positive integers, and a number too large does not wrap.
+  return AfxParseUInt(text.c_str(), &value) != FALSE;
 }
 
 // ------------------------------------------------------------ Control Setup

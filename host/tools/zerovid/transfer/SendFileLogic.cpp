@@ -468,11 +468,10 @@ void CSendFileLogic::OnSendConfirmation(WORD status) {
   // Messages' texts too. Hidden, the dialog takes only those of a transfer
   // it runs, its last packet's included (the abort that ended it): a text's
   // failed send is not a file transfer error.
-  const bool running = m_bSending || m_bFinishing || m_nState != StateIdle || m_bWaitingConfirmation;
-  if (!m_bVisible && !running) return;
+  if (!m_bVisible && !Running() && !m_bWaitingConfirmation) return;
   if (status != 0) ReportError(FormatText("Packet Send returned error %#x.", status));
   m_bWaitingConfirmation = false;
-  if (!m_bSending && !m_bFinishing && m_nState == StateIdle) return;
+  if (!Running()) return;
   // Waiting for the receiver: the timeout. Otherwise (streaming, the data
   // finished, or the acknowledgement already in) the next step is due now.
   const bool waitForAck = !m_bStreaming && m_nState != StateDataFinished && m_bAwaiting && m_bSending;
@@ -499,7 +498,7 @@ void CSendFileLogic::ReportError(const std::string& text, DWORD nErrors) {
 void CSendFileLogic::Report(TransferStatus& status) {
   // Every report of a running transfer names its file and start, so the
   // pane keeps counting it; an idle report clears the current transfer.
-  if (m_bSending || m_bFinishing || m_nState != StateIdle) {
+  if (Running()) {
     status.m_strTxFile = m_strPath;
     status.m_tTxStart = m_tStart;
   }

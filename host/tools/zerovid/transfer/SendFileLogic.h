@@ -86,6 +86,8 @@ class CSendFileLogic : public CTransferDialogLogic, public IReplyReader {
   enum class DataResult { Sent, Finished, Failed };
 
   bool ReadNumber(int id, int low, int high, int& value);
+  // A transfer runs: sending, finishing, or a packet step still under way.
+  bool Running() const { return m_bSending || m_bFinishing || m_nState != StateIdle; }
   void EnableControls();
   void ApplyStreamRules();
   void AdvanceState();

@@ -48,6 +48,11 @@ class NVAPI CDataExchange {
 // empty for other ids.
 NVAPI CString AFXAPI AfxDataExchangeText(UINT nIDPrompt);
 
+// The text as a positive whole number the way DDX_Text reads a UINT field:
+// blanks around the digits allowed, nothing else, within the range. For
+// dialogs that read their fields themselves.
+NVAPI BOOL AFXAPI AfxParseUInt(LPCSTR text, UINT* value);
+
 // ------------------------------------------------------------------ DDX
 NVAPI void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, CString& value);
 NVAPI void AFXAPI DDX_Text(CDataExchange* pDX, int nIDC, LPSTR value, int nMaxLen);

@@ -469,24 +469,20 @@ BOOL CDataView::PreTranslateMessage(MSG* pMsg) {
   const bool shiftF10 = (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) && pMsg->wParam == VK_F10 &&
                         (::GetKeyState(VK_SHIFT) & 0x8000);
   if (shiftF10 || pMsg->message == WM_CONTEXTMENU) {
-    CPoint at(5, 5);
-    ClientToScreen(&at);
-    ShowContextMenu(at);
+    ShowContextMenu(CPoint(-1, -1));
     return TRUE;
   }
   return CListView::PreTranslateMessage(pMsg);
 }
 
-void CDataView::OnContextMenu(CWnd*, CPoint point) {
-  // From the keyboard (the Application key): at the list's top left, as Shift+F10.
-  if (point.x == -1 && point.y == -1) {
-    point = CPoint(5, 5);
-    ClientToScreen(&point);
-  }
-  ShowContextMenu(point);
-}
+void CDataView::OnContextMenu(CWnd*, CPoint point) { ShowContextMenu(point); }
 
 void CDataView::ShowContextMenu(CPoint screen) {
+  // From the keyboard (no point: -1, -1): at the list's top left.
+  if (screen.x == -1 && screen.y == -1) {
+    screen = CPoint(5, 5);
+    ClientToScreen(&screen);
+  }
   CMenu menu;
   if (!menu.LoadMenu(IDR_LOGGER_CONTEXT)) return;
   CMenu* popup = menu.GetSubMenu(0);

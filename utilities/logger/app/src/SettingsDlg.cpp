@@ -64,10 +64,7 @@ BEGIN_MESSAGE_MAP(CSettingsDlg, CDialog)
   ON_BN_CLICKED(IDC_EXPORT, OnExport)
   ON_BN_CLICKED(IDC_IMPORT, OnImport)
   ON_NOTIFY(NM_SETFOCUS, IDC_CRITERIA, OnCriteriaFocus)
-  ON_EN_SETFOCUS(IDC_RULE_SEQ, OnSeqFocus)
-  ON_EN_SETFOCUS(IDC_RULE_LVL, OnLvlFocus)
-  ON_EN_SETFOCUS(IDC_RULE_TXT, OnTxtFocus)
-  ON_WM_DESTROY()
+  ON_CONTROL_RANGE(EN_SETFOCUS, IDC_RULE_SEQ, IDC_RULE_TXT, OnRuleFocus)
 END_MESSAGE_MAP()
 
 CSettingsDlg::CSettingsDlg(const SettingsContext& context, CWnd* parent)
@@ -121,16 +118,7 @@ void CSettingsDlg::OnCriteriaFocus(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
   s_lastFocus = IDC_CRITERIA;
 }
 
-void CSettingsDlg::OnSeqFocus() { s_lastFocus = IDC_RULE_SEQ; }
-void CSettingsDlg::OnLvlFocus() { s_lastFocus = IDC_RULE_LVL; }
-void CSettingsDlg::OnTxtFocus() { s_lastFocus = IDC_RULE_TXT; }
-
-void CSettingsDlg::OnDestroy() {
-  CWnd* focus = GetFocus();
-  const int id = focus ? focus->GetDlgCtrlID() : 0;
-  if (id == IDC_CRITERIA || id == IDC_RULE_SEQ || id == IDC_RULE_LVL || id == IDC_RULE_TXT) s_lastFocus = id;
-  CDialog::OnDestroy();
-}
+void CSettingsDlg::OnRuleFocus(UINT nID) { s_lastFocus = static_cast<int>(nID); }
 
 // ------------------------------------------------------------------ ports
 void CSettingsDlg::FillPorts() {

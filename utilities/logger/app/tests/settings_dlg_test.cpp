@@ -170,34 +170,25 @@ TEST_F(SettingsDlgTest, SaveAsGivesTheEditedSchemeTheNewName) {
 // The list or rule edit that last had the focus gets it back at the next
 // opening, also when the focus went to a button on the way out.
 TEST_F(SettingsDlgTest, TheLastFocusedRuleEditIsRememberedPastTheButtons) {
-  {
-    CSettingsDlg dlg(Context());
-    nv::test::DialogScript script([](HWND h) {
-      ::SetFocus(::GetDlgItem(h, IDC_RULE_TXT));
-      ::SetFocus(::GetDlgItem(h, IDCANCEL));
-      Click(h, IDCANCEL);
-    }, nv::test::DialogMatch::Template(IDD_SETTINGS));
-    dlg.DoModal();
-  }
-  EXPECT_EQ(CSettingsDlg::s_lastFocus, IDC_RULE_TXT);
-  {
+  // Opens the dialog, gives `control` the focus, then `button`, and cancels;
+  // answers which control had the focus as the dialog opened.
+  auto open = [&](int control, int button) {
     CSettingsDlg dlg(Context());
     int focused = 0;
     nv::test::DialogScript script([&](HWND h) {
       focused = ::GetDlgCtrlID(::GetFocus());
+      if (control) ::SetFocus(::GetDlgItem(h, control));
+      if (button) ::SetFocus(::GetDlgItem(h, button));
       Click(h, IDCANCEL);
     }, nv::test::DialogMatch::Template(IDD_SETTINGS));
     dlg.DoModal();
-    EXPECT_EQ(focused, IDC_RULE_TXT);
-  }
+    return focused;
+  };
+  open(IDC_RULE_TXT, IDCANCEL);
+  EXPECT_EQ(CSettingsDlg::s_lastFocus, IDC_RULE_TXT);
+  EXPECT_EQ(open(0, 0), IDC_RULE_TXT);
   // The same for the criteria list.
-  CSettingsDlg dlg(Context());
-  nv::test::DialogScript toList([](HWND h) {
-    ::SetFocus(::GetDlgItem(h, IDC_CRITERIA));
-    ::SetFocus(::GetDlgItem(h, IDOK));
-    Click(h, IDCANCEL);
-  }, nv::test::DialogMatch::Template(IDD_SETTINGS));
-  dlg.DoModal();
+  open(IDC_CRITERIA, IDOK);
   EXPECT_EQ(CSettingsDlg::s_lastFocus, IDC_CRITERIA);
 }
 

@@ -386,6 +386,17 @@ void CLgrFile::ReadOld(CArchive& ar, size_t totalSize, bool strict, LgrImage& im
   image.savedEvents = image.events.size();
 }
 
+namespace {
+
+// "the 3 events before it were read": what a note says was read before the
+// part of a file it left out.
+std::string ReadBefore(const LgrImage& image) {
+  const size_t n = image.events.size();
+  return "the " + Counted(n, "event") + " before it " + (n == 1 ? "was" : "were") + " read";
+}
+
+}  // namespace
+
 bool CLgrFile::Parse(const BYTE* data, size_t size, LgrImage& image, LgrReadReport* report) {
   if (report) *report = LgrReadReport{};
   if (data == nullptr || size == 0 || size > 0xFFFFFFFFu) {
@@ -400,14 +411,10 @@ bool CLgrFile::Parse(const BYTE* data, size_t size, LgrImage& image, LgrReadRepo
     // old one whose first byte looks like a version. The old reader decides.
     if (image.unreadTail && image.events.empty()) ThrowDamaged();
     if (report && image.tornTail)
-      report->note = "The last event appended to it while logging was cut short; the " +
-                     Counted(image.events.size(), "event") + " before it " +
-                     (image.events.size() == 1 ? "was" : "were") + " read.";
+      report->note = "The last event appended to it while logging was cut short; " + ReadBefore(image) + ".";
     if (report && image.unreadTail)
       report->note = "Its end does not read as events appended while logging to it (it is damaged, or was "
-                     "appended by another program) and was left out; the " +
-                     Counted(image.events.size(), "event") + " before it " +
-                     (image.events.size() == 1 ? "was" : "were") + " read.";
+                     "appended by another program) and was left out; " + ReadBefore(image) + ".";
     return true;
   } catch (CException* e) {
     e->Delete();
@@ -424,9 +431,7 @@ bool CLgrFile::Parse(const BYTE* data, size_t size, LgrImage& image, LgrReadRepo
     CMemFile mem(const_cast<BYTE*>(data), static_cast<UINT>(size));
     CArchive ar(&mem, CArchive::load);
     ReadOld(ar, size, strict, image);
-    if (report && image.tornTail)
-      report->note = "It ends inside an event; the " + Counted(image.events.size(), "event") + " before it " +
-                     (image.events.size() == 1 ? "was" : "were") + " read.";
+    if (report && image.tornTail) report->note = "It ends inside an event; " + ReadBefore(image) + ".";
     return true;
   } catch (CException* e) {
     e->Delete();
@@ -557,10 +562,9 @@ bool CLogToFile::IsOn() const {
 
 bool CLogToFile::TakeFailure(std::string* path) {
   std::lock_guard<std::mutex> guard(m_lock);
-  if (!m_failed) return false;
-  m_failed = false;
-  if (path) *path = m_failedPath;
-  m_failedPath.clear();
+  if (!m_failedPath) return false;
+  if (path) *path = *m_failedPath;
+  m_failedPath.reset();
   return true;
 }
 
@@ -575,7 +579,6 @@ void CLogToFile::WriteEvent(const CLogEvent& event) {
   } catch (CException* e) {
     e->Delete();
     // A block may be half written; nothing more may follow it.
-    m_failed = true;
     m_failedPath = m_path;
     m_archive->Abort();
     delete m_archive;

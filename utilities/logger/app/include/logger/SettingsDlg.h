@@ -69,10 +69,7 @@ class CSettingsDlg : public CDialog {
   afx_msg void OnExport();
   afx_msg void OnImport();
   afx_msg void OnCriteriaFocus(NMHDR* pNMHDR, LRESULT* pResult);
-  afx_msg void OnSeqFocus();
-  afx_msg void OnLvlFocus();
-  afx_msg void OnTxtFocus();
-  afx_msg void OnDestroy();
+  afx_msg void OnRuleFocus(UINT nID);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -21,6 +21,7 @@
 #include <win/types.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -127,9 +128,8 @@ class CLogToFile : public IEventFileWriter {
   CFile* m_file = nullptr;
   CArchive* m_archive = nullptr;
   std::unordered_set<DWORD> m_writtenIds;
-  std::string m_path;        // the file open for appending
-  std::string m_failedPath;  // a write to it failed; empty when none to tell
-  bool m_failed = false;
+  std::string m_path;                       // the file open for appending
+  std::optional<std::string> m_failedPath;  // a write to it failed, not told yet
 };
 
 // The document's work on the store: load, save, the prefix copy of save-and-clear,

@@ -345,8 +345,8 @@ void CKitKeyboardPage::OnAssign() {
   delete[] m_lpAccel;
   m_lpAccel = grown;
   ++m_nAccelSize;
-  m_pSelEntry = nullptr;
   m_wndCurrentKeysList.SetCurSel(-1);
+  OnSelchangeCurrentKeysList();
   AddKeyEntry(&m_lpAccel[m_nAccelSize - 1]);
   m_wndNewKey.ResetKey();
   OnUpdateNewShortcutKey();

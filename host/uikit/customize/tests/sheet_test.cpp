@@ -478,12 +478,19 @@ TEST_F(KeyboardPageTest, ConflictsAssignAndRemove) {
     EXPECT_EQ(AssignedTo(), c.owner);
     EXPECT_EQ(page_->GetDlgItem(kAssign)->IsWindowEnabled(), c.assignable);
   }
+  // A current key selected before the assignment is no longer selected after
+  // it, and Remove goes grey with it.
+  auto* keys = static_cast<CListBox*>(page_->GetDlgItem(kCurrentKeys));
+  keys->SetCurSel(0);
+  Notify(kCurrentKeys, LBN_SELCHANGE);
+  EXPECT_TRUE(page_->GetDlgItem(kRemove)->IsWindowEnabled());
   Notify(kAssign, BN_CLICKED);
   EXPECT_EQ(boxes_.Count(), 0u);
   EXPECT_EQ(CurrentKeys(), "Ctrl+K;Ctrl+O;");
+  EXPECT_EQ(keys->GetCurSel(), -1);
+  EXPECT_FALSE(page_->GetDlgItem(kRemove)->IsWindowEnabled());
   EXPECT_EQ(Table().back(), std::make_pair(static_cast<UINT>('K'), static_cast<UINT>(ID_OPEN)));
 
-  auto* keys = static_cast<CListBox*>(page_->GetDlgItem(kCurrentKeys));
   keys->SetCurSel(1);  // Ctrl+O
   Notify(kCurrentKeys, LBN_SELCHANGE);
   Notify(kRemove, BN_CLICKED);

@@ -44,7 +44,7 @@ class CKitAutoHideDockBar : public CKitDockBar {
 class CKitAutoHideToolBar : public CKitControlBar {
   DECLARE_DYNCREATE(CKitAutoHideToolBar)
  public:
-  CKitAutoHideToolBar() { m_bGroupActive = FALSE; }
+  CKitAutoHideToolBar() = default;
   ~CKitAutoHideToolBar() override;
 
   CKitAutoHideButton* AddBarButton(CKitDockingControlBar* pBar, DWORD dwAlignment);

@@ -97,8 +97,8 @@ TEST_F(AutoHideTest, ButtonsAreSizedFromTheCaption) {
   ASSERT_NE(toolbar, nullptr);
   CKitAutoHideButton* button = toolbar->ButtonByBar(pane.get());
   ASSERT_NE(button, nullptr);
-  // No icon: the caption always shows, and the button is 22 pixels longer.
-  toolbar->SetActiveInGroup(TRUE);
+  // A pane just pinned is its strip's active one. No icon: the caption
+  // shows, and the button is 22 pixels longer.
   const CSize text = button->MeasureText();
   EXPECT_GT(text.cx, 0);
   const CSize size = button->CalcSize();
@@ -107,10 +107,14 @@ TEST_F(AutoHideTest, ButtonsAreSizedFromTheCaption) {
   // On a vertical strip the caption runs downwards: the button is taller.
   auto side = Docked(922, CBRS_ALIGN_RIGHT, CSize(150, 300), "Messages");
   CKitAutoHideToolBar* right = side->SetAutoHideMode(TRUE, CBRS_ALIGN_RIGHT, nullptr, FALSE);
-  right->SetActiveInGroup(TRUE);
   const CSize vertical = right->ButtonByBar(side.get())->CalcSize();
   EXPECT_EQ(vertical.cy, size.cx);
   EXPECT_GT(vertical.cy, vertical.cx);
+  // Once its pane has slid out and back, the caption takes no length.
+  button->SlideBar(TRUE);
+  button->SlideBar(FALSE);
+  EXPECT_EQ(button->MeasureText().cx, 0);
+  EXPECT_EQ(button->CalcSize().cx, 4 + 2 + 20);
 }
 
 TEST_F(AutoHideTest, HoverSlidesThePaneOutInEvenStepsToTheStripsEdge) {

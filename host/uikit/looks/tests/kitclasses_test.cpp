@@ -162,14 +162,16 @@ TEST(KitClassesTest, DockBarsAcceptTheirKindOfBar) {
 }
 
 TEST(KitClassesTest, ButtonStates) {
-  // Auto-hide button: active in its group only through a toolbar whose group is active.
+  // Auto-hide button: active in its group only through a toolbar whose group
+  // is active. A new strip is its group's active one (a pane just pinned shows
+  // its whole caption) until another of its row slides out.
   CKitAutoHideButton autoHide;
   EXPECT_FALSE(autoHide.IsActiveInGroup());
   CKitAutoHideToolBar strip;
   autoHide.m_pParentBar = &strip;
-  EXPECT_FALSE(autoHide.IsActiveInGroup());
-  strip.m_bGroupActive = TRUE;
   EXPECT_TRUE(autoHide.IsActiveInGroup());
+  strip.m_bGroupActive = FALSE;
+  EXPECT_FALSE(autoHide.IsActiveInGroup());
   autoHide.m_dwAlignment = CBRS_ALIGN_BOTTOM;
   EXPECT_TRUE(autoHide.IsHorizontal());
   autoHide.m_dwAlignment = CBRS_ALIGN_RIGHT;

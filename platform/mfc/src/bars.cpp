@@ -52,48 +52,6 @@ class CStatusCmdUI : public CCmdUI {
   void SetText(LPCSTR lpszText) override { bar->SetPaneText(static_cast<int>(m_nIndex), lpszText); }
 };
 
-// The four greys of a tool bar picture, and the system colours they stand for.
-struct GreyMap {
-  COLORREF from;
-  int sysColor;
-};
-const GreyMap kGreys[] = {
-    {RGB(0, 0, 0), COLOR_BTNTEXT},
-    {RGB(128, 128, 128), COLOR_BTNSHADOW},
-    {RGB(192, 192, 192), COLOR_BTNFACE},
-    {RGB(255, 255, 255), COLOR_BTNHIGHLIGHT},
-};
-
-// A copy of the bitmap with the greys replaced.
-HBITMAP MapGreys(HBITMAP src) {
-  BITMAP bm{};
-  if (!src || !::GetObject(src, sizeof(bm), &bm)) return nullptr;
-  HDC screen = ::GetDC(nullptr);
-  HDC from = ::CreateCompatibleDC(screen);
-  HDC to = ::CreateCompatibleDC(screen);
-  HBITMAP out = ::CreateCompatibleBitmap(screen, bm.bmWidth, bm.bmHeight);
-  HGDIOBJ oldFrom = ::SelectObject(from, src);
-  HGDIOBJ oldTo = ::SelectObject(to, out);
-  ::BitBlt(to, 0, 0, bm.bmWidth, bm.bmHeight, from, 0, 0, SRCCOPY);
-  for (int y = 0; y < bm.bmHeight; ++y) {
-    for (int x = 0; x < bm.bmWidth; ++x) {
-      COLORREF c = ::GetPixel(to, x, y);
-      for (const GreyMap& g : kGreys) {
-        if (c == g.from) {
-          ::SetPixel(to, x, y, ::GetSysColor(g.sysColor));
-          break;
-        }
-      }
-    }
-  }
-  ::SelectObject(from, oldFrom);
-  ::SelectObject(to, oldTo);
-  ::DeleteDC(from);
-  ::DeleteDC(to);
-  ::ReleaseDC(nullptr, screen);
-  return out;
-}
-
 // Runs a capture loop until the left button comes up. Each mouse position
 // (screen) goes to onMove; TRUE when the button came up, FALSE when Escape,
 // a lost capture or a quit ended it (the quit is posted again).
@@ -354,10 +312,8 @@ BOOL CToolBar::SetBitmap(HBITMAP hbm) {
 }
 
 BOOL CToolBar::LoadBitmap(LPCSTR name) {
-  HBITMAP raw = ::LoadBitmap(AfxGetResourceHandle(), name);
-  if (!raw) return FALSE;
-  HBITMAP mapped = MapGreys(raw);
-  ::DeleteObject(raw);
+  HBITMAP mapped = ::CreateMappedBitmap(AfxGetResourceHandle(), reinterpret_cast<INT_PTR>(name), 0, nullptr, 0);
+  if (!mapped) return FALSE;
   return SetBitmap(mapped);
 }
 

@@ -93,3 +93,16 @@ typedef const TBBUTTON* LPCTBBUTTON;
 #define TB_INSERTBUTTON TB_INSERTBUTTONA
 #define TB_ADDSTRING TB_ADDSTRINGA
 #define TB_GETBUTTONTEXT TB_GETBUTTONTEXTA
+
+// A bitmap resource with colours replaced: each pixel of a map entry's
+// `from` colour becomes its `to`. Without a map, the four greys of a toolbar
+// picture become the system colours they stand for (black the button text,
+// dark grey the shadow, light grey the face, white the highlight), so that a
+// picture masked by the face colour is transparent wherever it was light grey.
+typedef struct _COLORMAP {
+  COLORREF from;
+  COLORREF to;
+} COLORMAP, *LPCOLORMAP;
+
+NVAPI HBITMAP WINAPI CreateMappedBitmap(HINSTANCE hInstance, INT_PTR idBitmap, UINT wFlags, LPCOLORMAP lpColorMap,
+                                        int iNumMaps);

@@ -11,7 +11,9 @@ CCoolMenuManager::~CCoolMenuManager() = default;
 
 bool CCoolMenuManager::AddToolbarImages(UINT id) {
   HINSTANCE module = AfxGetResourceHandle();
-  HBITMAP bitmap = ::LoadBitmap(module, MAKEINTRESOURCE(id));
+  // The pictures' greys become the system colours, so that the face colour
+  // masks their background off.
+  HBITMAP bitmap = ::CreateMappedBitmap(module, static_cast<INT_PTR>(id), 0, nullptr, 0);
   if (!bitmap) return false;
   HRSRC found = ::FindResource(module, MAKEINTRESOURCE(id), RT_TOOLBAR);
   const BYTE* data = found ? static_cast<const BYTE*>(::LockResource(::LoadResource(module, found))) : nullptr;
@@ -33,7 +35,6 @@ bool CCoolMenuManager::AddToolbarImages(UINT id) {
   bmp.Attach(bitmap);
   int next = m_images.GetImageCount();
   m_images.Add(&bmp, ::GetSysColor(COLOR_BTNFACE));
-  // The pictures are drawn on the light gray of a button's face.
   for (WORD i = 0; i < word(3); ++i) {
     const UINT command = word(4 + i);
     if (command == 0) continue;

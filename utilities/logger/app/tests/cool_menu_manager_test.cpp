@@ -112,6 +112,41 @@ TEST(CoolMenuManager, ImagesFromTheFirstToolbarThatShowsACommand) {
   EXPECT_EQ(menus.ImageOf(0xE103), save);
 }
 
+// A picture's light grey is its background: drawn on a menu, the menu shows
+// through it, and no grey square is left around the picture.
+TEST(CoolMenuManager, ImagesAreDrawnWithoutTheirBackground) {
+  CCoolMenuManager menus;
+  ASSERT_TRUE(menus.AddToolbarImages(IDR_MAINFRAME));
+  const COLORREF menu = RGB(10, 20, 30);
+  const int w = 16, h = 15;
+  HDC screen = ::GetDC(nullptr);
+  HDC dc = ::CreateCompatibleDC(screen);
+  HBITMAP target = ::CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = ::SelectObject(dc, target);
+  for (int image : {menus.ImageOf(0xE103), menus.ImageOf(ID_CLEAR_CRITICAL_ALARM)}) {
+    SCOPED_TRACE(image);
+    RECT all{0, 0, w, h};
+    HBRUSH brush = ::CreateSolidBrush(menu);
+    ::FillRect(dc, &all, brush);
+    ::DeleteObject(brush);
+    ASSERT_TRUE(menus.Images().Draw(CDC::FromHandle(dc), image, CPoint(0, 0), ILD_TRANSPARENT));
+    int shows = 0, greys = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const COLORREF c = ::GetPixel(dc, x, y);
+        shows += c == menu;
+        greys += c == RGB(192, 192, 192);
+      }
+    EXPECT_GT(shows, 0);
+    EXPECT_LT(shows, w * h);
+    EXPECT_EQ(greys, 0);
+  }
+  ::SelectObject(dc, old);
+  ::DeleteObject(target);
+  ::DeleteDC(dc);
+  ::ReleaseDC(nullptr, screen);
+}
+
 TEST(CoolMenuManager, KeyTextsFromTheAcceleratorTable) {
   CCoolMenuManager menus;
   menus.IndexAccelerators(::LoadAccelerators(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME)));

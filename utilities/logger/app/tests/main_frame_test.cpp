@@ -13,6 +13,8 @@
 
 #include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -380,6 +382,51 @@ TEST_F(MainFrameTest, MenusGoThroughTheMenuManager) {
   ::GetMenuItemInfo(popup, 0, TRUE, &mii);
   EXPECT_EQ(mii.fType & MFT_OWNERDRAW, 0u);
   ::DestroyMenu(popup);
+}
+
+// Every button of both toolbars has a tip, and every command of the main menu
+// names itself in the status bar while its item is highlighted.
+TEST_F(MainFrameTest, EveryButtonHasATipAndEveryMenuCommandAPrompt) {
+  for (CToolBar* bar : {&frame->m_wndToolBar, &frame->m_wndLevelBar}) {
+    ASSERT_GT(bar->GetCount(), 0);
+    for (int i = 0; i < bar->GetCount(); ++i) {
+      UINT id = 0, style = 0;
+      int image = 0;
+      bar->GetButtonInfo(i, id, style, image);
+      if (style & TBBS_SEPARATOR) continue;
+      SCOPED_TRACE(id);
+      CRect rect;
+      bar->GetItemRect(i, &rect);
+      NV_TOOLHIT hit{};
+      EXPECT_EQ(bar->OnToolHitTest(rect.CenterPoint(), &hit), static_cast<INT_PTR>(id));
+      ASSERT_NE(hit.lpszText, nullptr);
+      EXPECT_STRNE(hit.lpszText, "");
+      std::free(hit.lpszText);
+    }
+  }
+  HMENU menu = ::LoadMenu(AfxGetResourceHandle(), MAKEINTRESOURCE(IDR_MAINFRAME));
+  ASSERT_NE(menu, nullptr);
+  int commands = 0;
+  std::function<void(HMENU)> walk = [&](HMENU popup) {
+    for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
+      if (HMENU sub = ::GetSubMenu(popup, i)) {
+        walk(sub);
+        continue;
+      }
+      const UINT id = ::GetMenuItemID(popup, i);
+      if (id == 0 || id == 0xE110) continue;  // separators; the recent files name themselves
+      char name[128] = "";
+      ::GetMenuString(popup, static_cast<UINT>(i), name, sizeof name, MF_BYPOSITION);
+      SCOPED_TRACE(name);
+      frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(id, MF_HILITE), reinterpret_cast<LPARAM>(popup));
+      EXPECT_STRNE(frame->m_wndStatusBar.GetPaneText(0), "");
+      ++commands;
+    }
+  };
+  walk(menu);
+  EXPECT_GT(commands, 40);
+  frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  ::DestroyMenu(menu);
 }
 
 TEST(StartUp, AMissingClientLibraryIsReported) {

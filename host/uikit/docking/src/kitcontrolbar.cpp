@@ -383,6 +383,9 @@ BOOL CKitBaseControlBar::CreateEx(DWORD dwStyleEx, LPCTSTR lpszClassName, LPCTST
 
 namespace {
 
+// More rows than any dock bar holds.
+constexpr int kMaxRecentRowIndex = 255;
+
 // A dialog bar's procedure: the bar's object handles every message,
 // WM_INITDIALOG included (it sets the focus itself).
 INT_PTR CALLBACK DialogBarProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
@@ -503,7 +506,12 @@ BOOL CKitControlBar::LoadState(LPCTSTR lpszProfileName, int nIndex, UINT uiID) {
     if (reg.Read("RectRecentDocked", m_rectSavedDocked))
       m_recentDockInfo.m_recentSliderInfo.m_rectDockedRect = m_rectSavedDocked;
     reg.Read("RecentFrameAlignment", m_recentDockInfo.m_dwRecentAlignmentToFrame);
-    reg.Read("RecentRowIndex", m_recentDockInfo.m_nRecentRowIndex);
+    // A row index past any layout a person builds (a damaged or hand-edited
+    // value) would have the dock bar add rows until it existed, or fail to
+    // find a negative one: the bar keeps the row it has.
+    int row = 0;
+    if (reg.Read("RecentRowIndex", row) && row >= 0 && row <= kMaxRecentRowIndex)
+      m_recentDockInfo.m_nRecentRowIndex = row;
     reg.Read("IsFloating", m_bRecentFloatingState);
     reg.Read("MRUWidth", m_nMRUWidth);
     reg.Read("PinState", m_bPinState);

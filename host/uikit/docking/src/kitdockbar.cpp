@@ -411,7 +411,7 @@ BOOL CKitDockBar::DockControlBar(CKitControlBar* pBar, int nDockMethod, LPCRECT 
     if (nDockMethod == DOCK_BY_DOUBLE_CLICK && recent.m_pRecentDockBarRow != nullptr &&
         m_lstDockBarRows.Find(static_cast<CObject*>(recent.m_pRecentDockBarRow)) != nullptr) {
       row = recent.m_pRecentDockBarRow;
-    } else if (CKitDockManager::m_bRestoringLayout) {
+    } else if (CKitDockManager::m_bRestoringLayout && recent.m_nRecentRowIndex >= 0) {
       while (recent.m_nRecentRowIndex >= m_lstDockBarRows.GetCount()) {
         if (AddRow(nullptr, height0) == nullptr) return FALSE;
       }

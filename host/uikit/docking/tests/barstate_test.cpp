@@ -2,6 +2,8 @@
 // the bars use, and the sizes a row may stretch a bar by.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "kitdockbarrow.h"
 #include "kitdockbars.h"
 #include "kitdockmanager.h"
@@ -138,6 +140,29 @@ TEST_F(BarStateTest, RefusedValueFailsTheSave) {
     EXPECT_EQ(kit::RefusedValues::Refusals(), 1);
   }
   EXPECT_TRUE(bar.SaveState(nullptr));
+}
+
+// A damaged row index would have the restored layout add rows until it
+// existed, or look for a row before the first: the bar keeps its row.
+TEST_F(BarStateTest, ARowIndexNoLayoutHasIsNotTaken) {
+  kit::DockFrame frame(CSize(300, 200));
+  kit::SizedBar bar(CSize(50, 20));
+  ASSERT_TRUE(bar.Create(&frame.wnd(), 204));
+  bar.GetRecentDockInfo().m_nRecentRowIndex = 2;
+  ASSERT_TRUE(bar.SaveState(nullptr));
+  const char* key = "SOFTWARE\\Norvale\\Zerovid\\ZIDControlBars\\KitControlBar-204";
+  for (const int damaged : {-1, 256, INT_MAX, 7}) {
+    SCOPED_TRACE(damaged);
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, key, 0, KEY_WRITE, &h), ERROR_SUCCESS);
+    const DWORD value = static_cast<DWORD>(damaged);
+    RegSetValueEx(h, "RecentRowIndex", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(h);
+    kit::SizedBar fresh(CSize(50, 20));
+    ASSERT_TRUE(fresh.Create(&frame.wnd(), 204, WS_CHILD));
+    ASSERT_TRUE(fresh.LoadState(nullptr));
+    EXPECT_EQ(fresh.GetRecentDockInfo().m_nRecentRowIndex, damaged == 7 ? 7 : 0);
+  }
 }
 
 TEST_F(BarStateTest, MissingKeyLeavesEveryField) {

@@ -127,6 +127,8 @@ BOOL CControlBar::CreateBar(DWORD dwStyle, CWnd* pParentWnd, UINT nID) {
   m_dwStyle = dwStyle & CBRS_ALL;
   DWORD windowStyle = (dwStyle & ~CBRS_ALL) | WS_CHILD;
   if (!CreateEx(0, nullptr, nullptr, windowStyle, CRect(0, 0, 0, 0), pParentWnd, nID)) return FALSE;
+  // A bar with tips shows each button's tip while the mouse rests on it.
+  if (m_dwStyle & CBRS_TOOLTIPS) EnableToolTips(TRUE);
   if (pParentWnd && pParentWnd->IsFrameWnd()) {
     m_pDockSite = static_cast<CFrameWnd*>(pParentWnd);
     m_pDockSite->AddControlBar(this);
@@ -143,7 +145,10 @@ void CControlBar::OnDestroy() {
 void CControlBar::SetBarStyle(DWORD dwStyle) {
   if (m_dwStyle == dwStyle) return;
   m_dwStyle = dwStyle & CBRS_ALL;
-  if (m_hWnd) Invalidate();
+  if (m_hWnd) {
+    EnableToolTips((m_dwStyle & CBRS_TOOLTIPS) != 0);
+    Invalidate();
+  }
 }
 
 void CControlBar::SetBorders(int cxLeft, int cyTop, int cxRight, int cyBottom) {

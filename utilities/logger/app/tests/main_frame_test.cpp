@@ -8,6 +8,7 @@
 #include <win/dialogtest.h>
 #include <win/displaytest.h>
 #include <win/testing.h>
+#include <mfc/threadtips.h>
 
 #include <sys/resource.h>
 
@@ -67,6 +68,12 @@ class MainFrameTest : public ::testing::Test, public LgrFixture {
   CLoggerAppCore app;
   CSaveAndClear saveAndClear;
   CMainFrame* frame = nullptr;
+};
+
+// Timers run on the manual clock while one of these lives.
+struct ManualClock {
+  ManualClock() { NvClockSetManual(TRUE); }
+  ~ManualClock() { NvClockSetManual(FALSE); }
 };
 
 // Calls the frame's protected update handlers.
@@ -156,10 +163,7 @@ TEST_F(MainFrameTest, AlarmBeepsWhilePendingAndSwitchedOn) {
 TEST_F(MainFrameTest, ALogToFileWriteThatFailedIsToldOnce) {
   frame->DestroyWindow();
   frame = nullptr;
-  struct ManualClock {
-    ManualClock() { NvClockSetManual(TRUE); }
-    ~ManualClock() { NvClockSetManual(FALSE); }
-  } manualClock;
+  ManualClock manualClock;
   CMainFrame::SetContext({&store, &app, &schemes, &saveAndClear, &profile, &logToFile});
   frame = new CMainFrame;  // its timer runs on the manual clock
   ASSERT_TRUE(frame->Create(nullptr, "Logger", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 600)));
@@ -427,6 +431,37 @@ TEST_F(MainFrameTest, EveryButtonHasATipAndEveryMenuCommandAPrompt) {
   EXPECT_GT(commands, 40);
   frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   ::DestroyMenu(menu);
+}
+
+// The mouse resting on a button shows the button's tip: the message loop
+// hands the bar the mouse's messages before the bar handles them.
+TEST_F(MainFrameTest, ATipShowsWhileTheMouseRestsOnAButton) {
+  ManualClock manualClock;  // the tip's delay runs on it
+  frame->ShowWindow(SW_SHOW);
+  nv::test::RunUntilIdle();
+  CToolBar& bar = frame->m_wndToolBar;
+  const int copy = bar.CommandToIndex(ID_EDIT_COPY);
+  ASSERT_GE(copy, 0);
+  CRect rect;
+  bar.GetItemRect(copy, &rect);
+  const CPoint at = rect.CenterPoint();
+  CPoint screen = at;
+  bar.ClientToScreen(&screen);
+  nv::test::MouseMove(screen.x, screen.y);
+  MSG move{bar.GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y), 0, {screen.x, screen.y}};
+  EXPECT_FALSE(CWnd::WalkPreTranslateTree(frame->GetSafeHwnd(), &move));
+  HWND tip = NvGetThreadToolTip();
+  ASSERT_NE(tip, nullptr);
+  nv::test::RunFor(1000, 10);
+  EXPECT_TRUE(::IsWindowVisible(tip));
+  char text[128] = "";
+  TOOLINFO ti{};
+  ti.cbSize = sizeof ti;
+  ti.hwnd = bar.GetSafeHwnd();
+  ti.uId = ID_EDIT_COPY;
+  ti.lpszText = text;
+  ::SendMessage(tip, TTM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(&ti));
+  EXPECT_STREQ(text, "Copy");
 }
 
 TEST(StartUp, AMissingClientLibraryIsReported) {

@@ -61,27 +61,32 @@ BOOL CKitPopupMenu::CanScrollDown() const {
   if (count == 0) return FALSE;
   CRect last;
   Bar()->GetItemRect(count - 1, last);
-  return last.bottom > Bar()->GetRowHeight() + m_nBarHeight;
+  // Whether the last item is still cut off by the room the items get once the
+  // lower button is gone.
+  return last.bottom > m_nBarHeight;
 }
 
 BOOL CKitPopupMenu::PlaceMenuBar(BOOL bForceResize) {
   if (!Bar()->GetSafeHwnd()) return FALSE;
+  // The items where the current offset puts them: a scroll step or a key
+  // has just moved it, and the buttons are measured against them.
+  Bar()->PositionButtons();
   CRect rect = ItemsArea();
   const int border = CKitVisualManager::GetInstance()->GetPopupMenuBorderSize();
   const CRect oldUp = m_rectScrollUpButton, oldDown = m_rectScrollDownButton;
   m_rectScrollUpButton.SetRectEmpty();
   m_rectScrollDownButton.SetRectEmpty();
   UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  if (m_bHasScrollButtons && CanScrollUp()) {
+    m_rectScrollUpButton = rect;
+    m_rectScrollUpButton.top += border;
+    m_rectScrollUpButton.bottom = m_rectScrollUpButton.top + m_nScrollButtonHeight;
+    rect.top += m_nScrollButtonHeight + border;
+  }
+  // The items' room without the lower button: the button stays, and the
+  // scroll goes on, while the last item does not fit in it.
+  m_nBarHeight = rect.Height();
   if (m_bHasScrollButtons) {
-    if (CanScrollUp()) {
-      m_rectScrollUpButton = rect;
-      m_rectScrollUpButton.top += border;
-      m_rectScrollUpButton.bottom = m_rectScrollUpButton.top + m_nScrollButtonHeight;
-      rect.top += m_nScrollButtonHeight + border;
-    }
-    // The down button is laid out against the bar's height after this step;
-    // measure with the height the bar gets without it first.
-    m_nBarHeight = rect.Height();
     if (CanScrollDown()) {
       m_rectScrollDownButton = rect;
       m_rectScrollDownButton.top = m_rectScrollDownButton.bottom - m_nScrollButtonHeight;
@@ -95,7 +100,6 @@ BOOL CKitPopupMenu::PlaceMenuBar(BOOL bForceResize) {
   const BOOL changed = oldUp != m_rectScrollUpButton || oldDown != m_rectScrollDownButton;
   if (bForceResize || changed) {
     Bar()->SetWindowPos(nullptr, rect.left, rect.top, rect.Width(), rect.Height(), flags);
-    m_nBarHeight = rect.Height();
   } else {
     Bar()->AdjustLayout();
   }

@@ -418,6 +418,38 @@ TEST_F(PopupTest, ATallMenuScrollsWhileTheButtonIsHovered) {
   nv::test::RunUntilIdle();
 }
 
+// Held on the lower button, the scroll goes on until the last item shows
+// whole; the lower button then goes and gives the items its room.
+TEST_F(PopupTest, HoveringTheLowerButtonScrollsUntilTheLastItemShows) {
+  CKitPopupMenu* popup = Open(Commands(50), 100, 100);
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(popup->CanScrollDown());
+  CRect down = popup->m_rectScrollDownButton;
+  popup->ClientToScreen(down);
+  nv::test::MouseMove(down.CenterPoint().x, down.CenterPoint().y);
+  nv::test::RunUntilIdle();
+  nv::test::RunFor(80 * 60, 80);
+  CKitPopupMenuBar* bar = popup->GetMenuBar();
+  EXPECT_FALSE(popup->CanScrollDown());
+  EXPECT_TRUE(popup->m_rectScrollDownButton.IsRectEmpty());
+  CRect last, client;
+  bar->GetItemRect(bar->GetCount() - 1, last);
+  bar->GetClientRect(client);
+  EXPECT_LE(last.bottom, client.bottom) << "the last item is cut off";
+  EXPECT_GT(last.top, 0);
+  // The way back up ends at the first item.
+  CRect up = popup->m_rectScrollUpButton;
+  ASSERT_FALSE(up.IsRectEmpty());
+  popup->ClientToScreen(up);
+  nv::test::MouseMove(up.CenterPoint().x, up.CenterPoint().y);
+  nv::test::RunUntilIdle();
+  nv::test::RunFor(80 * 60, 80);
+  EXPECT_EQ(bar->GetScrollRow(), 0);
+  EXPECT_TRUE(popup->CanScrollDown());
+  popup->CloseMenu(FALSE);
+  nv::test::RunUntilIdle();
+}
+
 TEST_F(PopupTest, AClosedPopupLeavesTheScreenAsItWas) {
   nv::test::RunUntilIdle();
   const CRect area(100, 100, 260, 200);

@@ -50,15 +50,22 @@ void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID, LPCRECT lpRec
   if (nDockBarID) {
     dock = dynamic_cast<CDockBar*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, static_cast<int>(nDockBarID))));
   } else {
-    // The first side the bar may use.
+    // The side the bar was created on (a bar made with CBRS_LEFT docks on
+    // the left); else the first side the bar may use.
     const std::pair<DWORD, UINT> order[] = {{CBRS_ALIGN_TOP, AFX_IDW_DOCKBAR_TOP},
                                             {CBRS_ALIGN_BOTTOM, AFX_IDW_DOCKBAR_BOTTOM},
                                             {CBRS_ALIGN_LEFT, AFX_IDW_DOCKBAR_LEFT},
                                             {CBRS_ALIGN_RIGHT, AFX_IDW_DOCKBAR_RIGHT}};
+    auto dockBar = [this](UINT id) {
+      return dynamic_cast<CDockBar*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, static_cast<int>(id))));
+    };
     for (const auto& [align, id] : order) {
-      if (!(pBar->m_dwDockStyle & align)) continue;
-      dock = dynamic_cast<CDockBar*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, static_cast<int>(id))));
+      if ((pBar->m_dwStyle & CBRS_ALIGN_ANY) != align || !(pBar->m_dwDockStyle & align)) continue;
+      dock = dockBar(id);
+    }
+    for (const auto& [align, id] : order) {
       if (dock) break;
+      if (pBar->m_dwDockStyle & align) dock = dockBar(id);
     }
   }
   if (dock) DockControlBar(pBar, dock, lpRect);

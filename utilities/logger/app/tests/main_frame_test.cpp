@@ -464,6 +464,14 @@ TEST_F(MainFrameTest, ATipShowsWhileTheMouseRestsOnAButton) {
   EXPECT_STREQ(text, "Copy");
 }
 
+// With no saved layout the main toolbar docks at the top and the level
+// toolbar down the left side, where each was made to go.
+TEST_F(MainFrameTest, EachToolbarDocksOnItsOwnSide) {
+  EXPECT_EQ(frame->m_wndToolBar.GetParent()->GetDlgCtrlID(), AFX_IDW_DOCKBAR_TOP);
+  EXPECT_EQ(frame->m_wndLevelBar.GetParent()->GetDlgCtrlID(), AFX_IDW_DOCKBAR_LEFT);
+  EXPECT_FALSE(frame->m_wndLevelBar.IsHorz());
+}
+
 TEST(StartUp, AMissingClientLibraryIsReported) {
   nv::test::ScriptedMessageBoxes boxes({IDOK});
   EXPECT_FALSE(CheckClientLibrary("NoSuchLoggerClient.DLL"));

@@ -603,7 +603,7 @@ const ScriptCommandEntry* CScriptInterpreter::SkipBlock(bool bStopAtElse) {
 
 BOOL CScriptInterpreter::Condition() {
   int n = ArgumentCount();
-  if (n == 0) return FALSE;
+  if (n == 0) return TRUE;  // nothing to test: the condition holds
   if (n == 1) return VariableExists(ArgumentWord(1)) ? TRUE : FALSE;
   const CDataBuffer* a = ArgumentValue(1);
   const CDataBuffer* b = ArgumentValue(2);

@@ -278,6 +278,18 @@ BOOL CFrameWnd::OnNcActivate(BOOL bActive) {
 
 void CFrameWnd::OnEnable(BOOL bEnable) {
   Default();
+  // A modal window that disables a top-level frame is modal to all of it:
+  // the frame's other pop-ups (a modeless sheet, a floating bar) go still
+  // with it and come back with it.
+  if (!(GetStyle() & WS_CHILD) && ::GetWindow(m_hWnd, GW_OWNER) == nullptr) {
+    if (!bEnable && !InModalState()) {
+      m_nFlags |= WF_MODALDISABLE;
+      BeginModalState();
+    } else if (bEnable && (m_nFlags & WF_MODALDISABLE)) {
+      m_nFlags &= ~WF_MODALDISABLE;
+      EndModalState();
+    }
+  }
   NotifyFloatingWindows(bEnable ? FS_ENABLE : FS_DISABLE);
 }
 

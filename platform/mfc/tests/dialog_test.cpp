@@ -393,6 +393,37 @@ TEST_F(DialogTest, ModalLoopKicksTheDialogAndTellsTheOwnerWhileIdle) {
   owner.DestroyWindow();
 }
 
+// A modal dialog over a frame is modal to all of it: a modeless window the
+// frame owns goes still while the dialog runs, and comes back after it; a
+// window that was disabled before stays so.
+TEST_F(DialogTest, AModalDialogOverAFrameStillsTheFramesOtherWindows) {
+  auto* frame = new CFrameWnd;  // deletes itself
+  ASSERT_TRUE(frame->Create(nullptr, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300)));
+  CWnd sheet, stillDisabled;
+  ASSERT_TRUE(sheet.CreateEx(0, nullptr, "sheet", WS_POPUP | WS_VISIBLE, 20, 20, 100, 80, frame->m_hWnd, nullptr));
+  ASSERT_TRUE(
+      stillDisabled.CreateEx(0, nullptr, "off", WS_POPUP | WS_VISIBLE, 40, 40, 100, 80, frame->m_hWnd, nullptr));
+  stillDisabled.EnableWindow(FALSE);
+  CScriptedDialog dlg(IDD_EXCHANGE, frame);
+  bool frameEnabled = true, sheetEnabled = true, dialogEnabled = false;
+  nv::test::DialogScript script([&](HWND h) {
+    frameEnabled = ::IsWindowEnabled(frame->m_hWnd);
+    sheetEnabled = ::IsWindowEnabled(sheet.m_hWnd);
+    dialogEnabled = ::IsWindowEnabled(h);
+    ::SendMessage(h, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_FALSE(frameEnabled);
+  EXPECT_FALSE(sheetEnabled);
+  EXPECT_TRUE(dialogEnabled);
+  EXPECT_TRUE(frame->IsWindowEnabled());
+  EXPECT_TRUE(sheet.IsWindowEnabled());
+  EXPECT_FALSE(stillDisabled.IsWindowEnabled());
+  sheet.DestroyWindow();
+  stillDisabled.DestroyWindow();
+  frame->DestroyWindow();
+}
+
 // Ended from a button while its owner is still disabled, the dialog has no
 // window to give the activation to as it hides: the owner takes it back once
 // it is enabled, whichever way the dialog ends.

@@ -110,9 +110,9 @@ TEST_F(AutoHideTest, ButtonsAreSizedFromTheCaption) {
   const CSize vertical = right->ButtonByBar(side.get())->CalcSize();
   EXPECT_EQ(vertical.cy, size.cx);
   EXPECT_GT(vertical.cy, vertical.cx);
-  // Once its pane has slid out and back, the caption takes no length.
-  button->SlideBar(TRUE);
-  button->SlideBar(FALSE);
+  // A strip that is no longer its group's active one gives the caption no
+  // length; without an icon the button keeps only its edges.
+  toolbar->SetActiveInGroup(FALSE);
   EXPECT_EQ(button->MeasureText().cx, 0);
   EXPECT_EQ(button->CalcSize().cx, 4 + 2 + 20);
 }

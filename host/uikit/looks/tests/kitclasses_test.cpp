@@ -164,7 +164,7 @@ TEST(KitClassesTest, DockBarsAcceptTheirKindOfBar) {
 TEST(KitClassesTest, ButtonStates) {
   // Auto-hide button: active in its group only through a toolbar whose group
   // is active. A new strip is its group's active one (a pane just pinned shows
-  // its whole caption) until another of its row slides out.
+  // its whole caption) until another strip of its group is made the active one.
   CKitAutoHideButton autoHide;
   EXPECT_FALSE(autoHide.IsActiveInGroup());
   CKitAutoHideToolBar strip;

@@ -887,6 +887,7 @@ BOOL CDialogBar::Create(CWnd* pParentWnd, LPCSTR lpszTemplateName, UINT nStyle, 
   }
   ModifyStyle(WS_POPUP | WS_CAPTION, WS_CHILD | (nStyle & WS_VISIBLE));
   SetDlgCtrlID(static_cast<int>(nID));
+  if (m_dwStyle & CBRS_TOOLTIPS) EnableToolTips(TRUE);  // its controls' tips
   CRect r;
   GetWindowRect(&r);
   m_sizeDefault = r.Size();

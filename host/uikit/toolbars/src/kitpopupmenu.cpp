@@ -806,7 +806,9 @@ void CKitPopupMenu::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
       if (nChar != VK_RETURN && m_bHasScrollButtons && ::IsWindow(m_hWnd)) {
         CKitToolbarButton* hot = Bar()->GetButton(Bar()->m_iHotButton);
         const int row = Bar()->GetRowHeight();
-        if (hot && row > 0) {
+        // A scroll can bring or take a scroll button, which moves the bar's
+        // edges: the hot item is looked at again against the new ones.
+        for (int pass = 0; hot && row > 0 && pass < 2; ++pass) {
           CRect client;
           Bar()->GetClientRect(client);
           int offset = Bar()->GetScrollRow();
@@ -816,10 +818,9 @@ void CKitPopupMenu::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
             offset += (hot->Rect().bottom - client.bottom) / row + 1;
           const int upper = Bar()->GetCount() - (m_sizeFinal.cy / row - 2) - 1;
           offset = std::max(0, std::min(offset, upper));
-          if (offset != Bar()->GetScrollRow()) {
-            Bar()->SetScrollRow(offset);
-            if (PlaceMenuBar(FALSE)) PlaceMenuBar(FALSE);
-          }
+          if (offset == Bar()->GetScrollRow()) break;
+          Bar()->SetScrollRow(offset);
+          if (PlaceMenuBar(FALSE)) PlaceMenuBar(FALSE);
         }
       }
       return;

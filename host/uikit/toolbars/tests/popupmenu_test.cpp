@@ -450,6 +450,38 @@ TEST_F(PopupTest, HoveringTheLowerButtonScrollsUntilTheLastItemShows) {
   nv::test::RunUntilIdle();
 }
 
+// Down, Up, End and Home keep the hot item whole in sight, the upper
+// button coming and going as the menu scrolls.
+TEST_F(PopupTest, KeysKeepTheHotItemInSightOfATallMenu) {
+  CKitPopupMenu* popup = Open(Commands(50), 100, 100);
+  ASSERT_NE(popup, nullptr);
+  CKitPopupMenuBar* bar = popup->GetMenuBar();
+  auto whole = [&] {
+    CRect hot, client;
+    bar->GetItemRect(bar->m_iHotButton, hot);
+    bar->GetClientRect(client);
+    return hot.top >= client.top && hot.bottom <= client.bottom;
+  };
+  Key(popup, VK_HOME);
+  for (int i = 1; i < 50; ++i) {
+    Key(popup, VK_DOWN);
+    ASSERT_EQ(bar->m_iHotButton, i);
+    ASSERT_TRUE(whole()) << "down to item " << i;
+  }
+  for (int i = 48; i >= 0; --i) {
+    Key(popup, VK_UP);
+    ASSERT_EQ(bar->m_iHotButton, i);
+    ASSERT_TRUE(whole()) << "up to item " << i;
+  }
+  Key(popup, VK_END);
+  EXPECT_TRUE(whole());
+  Key(popup, VK_HOME);
+  EXPECT_TRUE(whole());
+  EXPECT_EQ(bar->GetScrollRow(), 0);
+  popup->CloseMenu(FALSE);
+  nv::test::RunUntilIdle();
+}
+
 TEST_F(PopupTest, AClosedPopupLeavesTheScreenAsItWas) {
   nv::test::RunUntilIdle();
   const CRect area(100, 100, 260, 200);

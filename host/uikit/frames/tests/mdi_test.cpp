@@ -665,6 +665,29 @@ TEST_F(ClientAreaTest, RightClickOnAGroupTabActivatesItBeforeTheMenu) {
   EXPECT_FALSE(frame().tabMenus[0].drop);
 }
 
+// The menu of a group's tab that is already that group's active one, while
+// another group holds the active document, acts on the document clicked:
+// choosing the tab again activates its document.
+TEST_F(ClientAreaTest, RightClickOnAnotherGroupsActiveTabActivatesItsDocument) {
+  std::vector<Doc*> docs = OpenDocs(3);
+  frame().EnableMDITabbedGroups(TRUE, MDITabSettings());
+  ASSERT_TRUE(area().SplitActiveChildToNewGroup(TRUE));  // {Doc 2, Doc 1} {Doc 3}
+  ASSERT_EQ(Groups(), (std::vector<Names>{{"Doc 2", "Doc 1"}, {"Doc 3"}}));
+  docs[1]->MDIActivate();
+  Pump();
+  ASSERT_EQ(Active(), docs[1]->GetSafeHwnd());
+  CKitTabWnd* other = Group(1);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(other->GetActiveTab(), 0);
+  CRect tab;
+  ASSERT_TRUE(other->GetTabRect(0, tab));
+  CPoint point = tab.CenterPoint();
+  other->ClientToScreen(&point);
+  frame().SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(area().GetSafeHwnd()), MAKELPARAM(point.x, point.y));
+  EXPECT_EQ(Active(), docs[2]->GetSafeHwnd());
+  ASSERT_EQ(frame().tabMenus.size(), 1u);
+}
+
 }  // namespace
 
 // ---- tab drags and group borders --------------------------------------------------------

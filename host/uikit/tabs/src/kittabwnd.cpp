@@ -751,7 +751,12 @@ BOOL CKitTabWnd::SetActiveTab(int iTab) {
     TRACE("SetActiveTab: illegal tab number %d\n", iTab);
     return FALSE;
   }
-  if (iTab == m_iActiveTab) return TRUE;
+  if (iTab == m_iActiveTab) {
+    // A group's active tab chosen again brings its document forward: another
+    // group may hold the active one.
+    if (IsMDITab()) ActivateMDITab(iTab);
+    return TRUE;
+  }
   if (FireChangingActiveTab(iTab)) return FALSE;
 
   CWnd* old = GetActiveWnd();

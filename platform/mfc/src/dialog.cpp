@@ -106,11 +106,24 @@ HWND CDialog::PreModal() {
     if (parent && ::GetWindowThreadProcessId(parent, nullptr) != ::GetCurrentThreadId()) parent = nullptr;
   }
   if (parent) parent = ::GetAncestor(parent, GA_ROOT);
-  m_hWndTop = parent;
+  // The top-level window the owner belongs to goes still as well: a dialog
+  // of a floating bar or of a modeless window is modal to the whole frame.
+  m_hWndTop = nullptr;
+  if (parent) {
+    HWND top = ::GetAncestor(parent, GA_ROOTOWNER);
+    if (top && top != parent && ::GetWindowThreadProcessId(top, nullptr) == ::GetCurrentThreadId() &&
+        ::IsWindowEnabled(top)) {
+      ::EnableWindow(top, FALSE);
+      m_hWndTop = top;
+    }
+  }
   return parent;
 }
 
-void CDialog::PostModal() { m_hWndTop = nullptr; }
+void CDialog::PostModal() {
+  if (m_hWndTop && ::IsWindow(m_hWndTop)) ::EnableWindow(m_hWndTop, TRUE);
+  m_hWndTop = nullptr;
+}
 
 INT_PTR CDialog::DoModal() {
   LPCDLGTEMPLATE tmpl = m_lpDialogTemplate ? m_lpDialogTemplate : FindTemplate(m_lpszTemplateName);
@@ -147,6 +160,8 @@ INT_PTR CDialog::DoModal() {
                    SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
   }
   if (enableParent && ::IsWindow(parent)) ::EnableWindow(parent, TRUE);
+  if (m_hWndTop && ::IsWindow(m_hWndTop)) ::EnableWindow(m_hWndTop, TRUE);
+  m_hWndTop = nullptr;
   if (parent && ::IsWindow(parent) && hadActivation) ::SetActiveWindow(parent);
   if (m_hWnd) DestroyWindow();
   m_bModal = false;

@@ -419,6 +419,30 @@ TEST_F(DialogTest, AModalDialogOverAFrameStillsTheFramesOtherWindows) {
   EXPECT_TRUE(frame->IsWindowEnabled());
   EXPECT_TRUE(sheet.IsWindowEnabled());
   EXPECT_FALSE(stillDisabled.IsWindowEnabled());
+
+  // A dialog of a window the frame owns (a floating bar) is modal to the
+  // whole frame as well.
+  CWnd floating;
+  ASSERT_TRUE(
+      floating.CreateEx(0, nullptr, "floating", WS_POPUP | WS_VISIBLE, 60, 60, 100, 80, frame->m_hWnd, nullptr));
+  CScriptedDialog fromFloating(IDD_EXCHANGE, &floating);
+  bool floatingEnabled = true;
+  HWND owner = nullptr;
+  nv::test::DialogScript second([&](HWND h) {
+    frameEnabled = ::IsWindowEnabled(frame->m_hWnd);
+    sheetEnabled = ::IsWindowEnabled(sheet.m_hWnd);
+    floatingEnabled = ::IsWindowEnabled(floating.m_hWnd);
+    owner = ::GetWindow(h, GW_OWNER);
+    ::SendMessage(h, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_EQ(fromFloating.DoModal(), IDCANCEL);
+  EXPECT_EQ(owner, floating.m_hWnd);
+  EXPECT_FALSE(frameEnabled);
+  EXPECT_FALSE(sheetEnabled);
+  EXPECT_FALSE(floatingEnabled);
+  for (CWnd* w : {static_cast<CWnd*>(frame), &sheet, &floating}) EXPECT_TRUE(w->IsWindowEnabled());
+  EXPECT_FALSE(stillDisabled.IsWindowEnabled());
+  floating.DestroyWindow();
   sheet.DestroyWindow();
   stillDisabled.DestroyWindow();
   frame->DestroyWindow();

@@ -746,8 +746,15 @@ bool ResolveActivation(Activation& a) {
     // Activating a disabled window activates its enabled popup instead, so
     // a modal dialog keeps the keyboard whoever asks for its owner (the
     // desktop handing focus back to the owner's frame, a click on it).
-    if (w->style & WS_DISABLED)
-      if (Window* p = EnabledPopupLocked(w); p && p->queue) w = p;
+    if (w->style & WS_DISABLED) {
+      Window* p = EnabledPopupLocked(w);
+      // A window that went still beside its disabled owner (a modeless sheet
+      // while a modal dialog of the frame runs) hands it to the owner's popup.
+      Window* root = w;
+      while (root->owner) root = root->owner;
+      if (!p && root != w && (root->style & WS_DISABLED)) p = EnabledPopupLocked(root);
+      if (p && p->queue) w = p;
+    }
     a.hwnd = w->handle;
     a.qn = w->queue;
   } else {
@@ -876,6 +883,10 @@ bool SetActiveInternal(HWND hwnd, bool mouse, bool foreground) {
     if (foreground && hwnd) {
       Guard g(Lock());
       TakeForegroundLocked(a.qn);
+      // The desktop may have given the keyboard to another of our windows
+      // meanwhile (a disabled one that was clicked): ask for it again.
+      Window* w = FindLocked(hwnd);
+      if (w && w->surface) w->surface->Activate();
     }
     return true;
   }

@@ -526,6 +526,23 @@ TEST_F(Input, ActivatingADisabledOwnerActivatesItsModalPopup) {
   EnableWindow(owner, TRUE);
   SetForegroundWindow(owner);
   EXPECT_EQ(GetActiveWindow(), owner);
+
+  // A modeless window of the owner that went still with it (a sheet beside
+  // the modal dialog) hands the activation to the dialog as well.
+  HWND sheet = MakeWindow(WS_POPUP | WS_VISIBLE | WS_CAPTION, 120, 300, 150, 100, owner);
+  Keep(sheet);
+  SetActiveWindow(modal);
+  EnableWindow(owner, FALSE);
+  EnableWindow(sheet, FALSE);
+  SetActiveWindow(other);
+  SetForegroundWindow(sheet);
+  EXPECT_EQ(GetActiveWindow(), modal);
+  // A disabled window beside an owner that takes input is left alone.
+  EnableWindow(owner, TRUE);
+  SetActiveWindow(other);
+  SetActiveWindow(sheet);
+  EXPECT_NE(GetActiveWindow(), modal);
+  EnableWindow(sheet, TRUE);
 }
 
 TEST_F(Input, CursorsFollowWindowsAndSetCursorPosMovesThePointer) {

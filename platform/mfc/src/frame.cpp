@@ -26,6 +26,9 @@ CString FirstField(UINT nID) {
   return nl < 0 ? s : s.Left(nl);
 }
 
+// Where a frame keeps the window that had the keyboard as its modal state began.
+constexpr char kActiveBeforeModal[] = "NvActiveBeforeModal";
+
 // Top-level windows of this thread owned, directly or through other owned
 // windows, by hOwner.
 std::vector<HWND> OwnedPopups(HWND hOwner) {
@@ -655,14 +658,20 @@ void CFrameWnd::BeginModalState() {
   if (m_cModalStack++ > 0) return;
   // Everything of this frame that takes input goes still while a modal
   // window of its own runs.
+  // Only the program's own windows, and those that do not refuse: a window
+  // the system made for the modal step itself (a message box, a property
+  // frame made before its owner went still) keeps taking input.
   m_disabledForModal.clear();
+  // The window that has the keyboard gets it back at the end.
+  ::SetProp(m_hWnd, kActiveBeforeModal, ::GetActiveWindow());
   std::vector<HWND> all = OwnedPopups(m_hWnd);
   all.push_back(m_hWnd);
   for (HWND h : all) {
-    if (::IsWindowEnabled(h)) {
-      ::EnableWindow(h, FALSE);
-      m_disabledForModal.push_back(h);
-    }
+    if (!::IsWindowEnabled(h)) continue;
+    if (h != m_hWnd && (CWnd::FromHandlePermanent(h) == nullptr || ::SendMessage(h, WM_DISABLEMODAL, 0, 0) != 0))
+      continue;
+    ::EnableWindow(h, FALSE);
+    m_disabledForModal.push_back(h);
   }
 }
 
@@ -672,6 +681,13 @@ void CFrameWnd::EndModalState() {
     if (::IsWindow(h)) ::EnableWindow(h, TRUE);
   }
   m_disabledForModal.clear();
+  // A modal window that went while its owner was still left no window to
+  // hand the keyboard to: the window of the frame that had it last takes it.
+  const auto before = static_cast<HWND>(::RemoveProp(m_hWnd, kActiveBeforeModal));
+  if (::GetActiveWindow() == nullptr && IsWindowVisible()) {
+    HWND last = before && ::IsWindow(before) && ::IsWindowVisible(before) ? before : ::GetLastActivePopup(m_hWnd);
+    if (last && ::IsWindowEnabled(last)) ::SetActiveWindow(last);
+  }
 }
 
 // -------------------------------------------------------------- bar toggles

@@ -448,6 +448,32 @@ TEST_F(DialogTest, AModalDialogOverAFrameStillsTheFramesOtherWindows) {
   frame->DestroyWindow();
 }
 
+// A program that stills its frame around a question asked over a modeless
+// window of the frame: once the frame takes input again, the modeless window
+// has the keyboard back.
+TEST_F(DialogTest, AQuestionOverAModelessWindowOfAStilledFrameGivesItTheKeyboardBack) {
+  auto* frame = new CFrameWnd;  // deletes itself
+  ASSERT_TRUE(frame->Create(nullptr, "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300)));
+  CWnd modeless;
+  ASSERT_TRUE(modeless.CreateEx(0, nullptr, "modeless", WS_POPUP | WS_VISIBLE | WS_CAPTION, 20, 20, 200, 150,
+                                frame->m_hWnd, nullptr));
+  ::SetForegroundWindow(modeless.m_hWnd);
+  ASSERT_EQ(::GetActiveWindow(), modeless.m_hWnd);
+  bool asked = false;
+  nv::test::DialogScript script([&](HWND h) {
+    asked = true;
+    ::EndDialog(h, IDOK);
+  });
+  frame->EnableWindow(FALSE);
+  EXPECT_EQ(::MessageBox(modeless.m_hWnd, "question", "q", MB_OKCANCEL), IDOK);
+  frame->EnableWindow(TRUE);
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(modeless.IsWindowEnabled());
+  EXPECT_EQ(::GetActiveWindow(), modeless.m_hWnd);
+  modeless.DestroyWindow();
+  frame->DestroyWindow();
+}
+
 // Ended from a button while its owner is still disabled, the dialog has no
 // window to give the activation to as it hides: the owner takes it back once
 // it is enabled, whichever way the dialog ends.

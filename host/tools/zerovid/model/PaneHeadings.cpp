@@ -1,6 +1,9 @@
 #include "model/PaneHeadings.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "model/DeviceState.h"
 #include "model/G3Attributes.h"
@@ -108,8 +111,13 @@ void BuildMacPibHeadings(IInformationPane& pane, WORD deviceType) {
     pane.AddCategory(0, "Read Only Attributes");
     pane.AddCategory(1, "Read Write Attributes");
     pane.AddCategory(2, "ADP NIBs");
-    PibPosition position = GetFirstPibPosition();
-    while (position) GetNextPib(position)->AddToTree(&pane);
+    // Each line at its place in its group: the attribute map keeps no order.
+    std::vector<G3_MAC_PIB*> pibs;
+    for (PibPosition position = GetFirstPibPosition(); position;) pibs.push_back(GetNextPib(position));
+    std::sort(pibs.begin(), pibs.end(), [](const G3_MAC_PIB* a, const G3_MAC_PIB* b) {
+      return std::make_pair(a->GetGroup(), a->GetIndex()) < std::make_pair(b->GetGroup(), b->GetIndex());
+    });
+    for (G3_MAC_PIB* pib : pibs) pib->AddToTree(&pane);
   } else {
     Category(pane, 0, "Variable Attributes",
              {"0x10 - macMinSwitchSearchTime", "0x11 - macMaxPromotionPdu", "0x12 - macPromotionPduTxPeriod",

@@ -752,9 +752,14 @@ BOOL CKitTabWnd::SetActiveTab(int iTab) {
     return FALSE;
   }
   if (iTab == m_iActiveTab) {
-    // A group's active tab chosen again brings its document forward: another
-    // group may hold the active one.
-    if (IsMDITab()) ActivateMDITab(iTab);
+    // A group's active tab chosen again brings its document forward when
+    // another group holds the active one.
+    if (IsMDITab()) {
+      CWnd* child = GetTabWnd(iTab);
+      const HWND active =
+          reinterpret_cast<HWND>(GetParent()->SendMessage(WM_MDIGETACTIVE, 0, 0));
+      if (child != nullptr && child->GetSafeHwnd() != active) ActivateMDITab(iTab);
+    }
     return TRUE;
   }
   if (FireChangingActiveTab(iTab)) return FALSE;

@@ -3,6 +3,9 @@
 // reset for a new document.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 #include <string>
 #include <vector>
 
@@ -164,18 +167,20 @@ TEST_F(HeadingsTest, MacPibByDeviceType) {
   BuildMacPibHeadings(pane_, DeviceTypePrimeIp);
   EXPECT_EQ(Dump(pane_), prime);
 
-  // G3: three categories, then each attribute of the table, in the table's
-  // order, adds its line to its group.
+  // G3: three categories, then each attribute of the table adds its line to
+  // its group, at its index.
   BuildMacPibHeadings(pane_, DeviceTypeG3);
-  Lines groups[3] = {{"0 blue Read Only Attributes"}, {"0 blue Read Write Attributes"}, {"0 blue ADP NIBs"}};
-  UINT count = 0;
-  for (PibPosition position = GetFirstPibPosition(); position; ++count) {
+  std::map<std::pair<DWORD, DWORD>, std::string> lines;
+  for (PibPosition position = GetFirstPibPosition(); position;) {
     G3_MAC_PIB* pib = GetNextPib(position);
     ASSERT_LT(pib->GetGroup(), 3u);
-    groups[pib->GetGroup()].push_back(FormatText("1 0x%0x - %s = ", pib->GetAttributeId(), pib->GetName().c_str()));
+    lines[{pib->GetGroup(), pib->GetIndex()}] =
+        FormatText("1 0x%0x - %s = ", pib->GetAttributeId(), pib->GetName().c_str());
     EXPECT_NE(pane_.GetItem(static_cast<int>(pib->GetGroup()), static_cast<int>(pib->GetIndex())), nullptr);
   }
-  EXPECT_EQ(count, kG3AttributeCount);
+  EXPECT_EQ(lines.size(), kG3AttributeCount);
+  Lines groups[3] = {{"0 blue Read Only Attributes"}, {"0 blue Read Write Attributes"}, {"0 blue ADP NIBs"}};
+  for (const auto& [place, line] : lines) groups[place.first].push_back(line);
   EXPECT_EQ(Dump(pane_), Join({groups[0], groups[1], groups[2]}));
   EXPECT_TRUE(panes_test::AllExpanded(pane_));
 }

@@ -316,9 +316,17 @@ INT_PTR CPropertySheet::DoModal() {
   }
   if (parent) parent = ::GetAncestor(parent, GA_ROOT);
   m_psh.hwndParent = parent;
+  // As a modal dialog does, the sheet stills the top-level window its owner
+  // belongs to (a sheet of a floating bar is modal to the whole frame).
+  HWND top = parent ? ::GetAncestor(parent, GA_ROOTOWNER) : nullptr;
+  if (top == parent || !top || ::GetWindowThreadProcessId(top, nullptr) != ::GetCurrentThreadId() ||
+      !::IsWindowEnabled(top))
+    top = nullptr;
+  if (top) ::EnableWindow(top, FALSE);
   m_bModal = true;
   INT_PTR r = RunSheet(0);
   m_bModal = false;
+  if (top && ::IsWindow(top)) ::EnableWindow(top, TRUE);
   // The platform tells whether anything was applied; callers of a modal
   // sheet want to know which button closed it.
   return r < 0 ? -1 : m_nEndButton;

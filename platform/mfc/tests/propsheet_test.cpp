@@ -150,6 +150,29 @@ TEST_F(PropSheetTest, ModalSheetAnswersTheButtonThatClosedIt) {
   }
 }
 
+// A modal sheet of a window the owner owns (a floating bar) stills the
+// owner as well, and gives it back.
+TEST_F(PropSheetTest, AModalSheetOfAnOwnedWindowStillsItsTopLevelWindow) {
+  CWnd floating;
+  ASSERT_TRUE(floating.CreateEx(0, nullptr, "floating", WS_POPUP | WS_VISIBLE, CRect(20, 20, 120, 100), &owner, 0));
+  Log log;
+  CRecordingPage general(IDD_GENERAL, "general", &log);
+  CPropertySheet sheet("Options", &floating);
+  sheet.AddPage(&general);
+  bool ownerEnabled = true, floatingEnabled = true;
+  nv::test::DialogScript script([&](HWND h) {
+    ownerEnabled = owner.IsWindowEnabled();
+    floatingEnabled = floating.IsWindowEnabled();
+    Press(h, IDCANCEL);
+  });
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_FALSE(floatingEnabled);
+  EXPECT_TRUE(owner.IsWindowEnabled());
+  EXPECT_TRUE(floating.IsWindowEnabled());
+  floating.DestroyWindow();
+}
+
 // A page that will not be left keeps the sheet where it is and
 // SetActivePage says so; the tab control is the sheet's, stacked or not.
 TEST_F(PropSheetTest, ModelessAndChildSheetsSwitchPagesOnlyWhenTheCurrentOneLets) {

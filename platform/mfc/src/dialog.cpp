@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "modalowner.h"
 #include "resources.h"
 
 namespace {
@@ -98,25 +99,8 @@ BOOL CDialog::InitModalIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWn
 }
 
 HWND CDialog::PreModal() {
-  HWND parent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
-  if (!parent) {
-    CWnd* main = AfxGetMainWnd();
-    parent = main ? main->m_hWnd : nullptr;
-    // Another thread's main window cannot own this thread's dialog.
-    if (parent && ::GetWindowThreadProcessId(parent, nullptr) != ::GetCurrentThreadId()) parent = nullptr;
-  }
-  if (parent) parent = ::GetAncestor(parent, GA_ROOT);
-  // The top-level window the owner belongs to goes still as well: a dialog
-  // of a floating bar or of a modeless window is modal to the whole frame.
-  m_hWndTop = nullptr;
-  if (parent) {
-    HWND top = ::GetAncestor(parent, GA_ROOTOWNER);
-    if (top && top != parent && ::GetWindowThreadProcessId(top, nullptr) == ::GetCurrentThreadId() &&
-        ::IsWindowEnabled(top)) {
-      ::EnableWindow(top, FALSE);
-      m_hWndTop = top;
-    }
-  }
+  HWND parent = nv::mfc::ModalOwner(m_pParentWnd);
+  m_hWndTop = nv::mfc::StillRootOwner(parent);
   return parent;
 }
 
@@ -124,6 +108,30 @@ void CDialog::PostModal() {
   if (m_hWndTop && ::IsWindow(m_hWndTop)) ::EnableWindow(m_hWndTop, TRUE);
   m_hWndTop = nullptr;
 }
+
+namespace nv::mfc {
+
+HWND ModalOwner(CWnd* pParentWnd) {
+  HWND parent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
+  if (!parent) {
+    CWnd* main = AfxGetMainWnd();
+    parent = main ? main->m_hWnd : nullptr;
+    // Another thread's main window cannot own this thread's dialog.
+    if (parent && ::GetWindowThreadProcessId(parent, nullptr) != ::GetCurrentThreadId()) parent = nullptr;
+  }
+  return parent ? ::GetAncestor(parent, GA_ROOT) : nullptr;
+}
+
+HWND StillRootOwner(HWND owner) {
+  HWND top = owner ? ::GetAncestor(owner, GA_ROOTOWNER) : nullptr;
+  if (!top || top == owner || ::GetWindowThreadProcessId(top, nullptr) != ::GetCurrentThreadId() ||
+      !::IsWindowEnabled(top))
+    return nullptr;
+  ::EnableWindow(top, FALSE);
+  return top;
+}
+
+}  // namespace nv::mfc
 
 INT_PTR CDialog::DoModal() {
   LPCDLGTEMPLATE tmpl = m_lpDialogTemplate ? m_lpDialogTemplate : FindTemplate(m_lpszTemplateName);
@@ -160,12 +168,10 @@ INT_PTR CDialog::DoModal() {
                    SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
   }
   if (enableParent && ::IsWindow(parent)) ::EnableWindow(parent, TRUE);
-  if (m_hWndTop && ::IsWindow(m_hWndTop)) ::EnableWindow(m_hWndTop, TRUE);
-  m_hWndTop = nullptr;
+  PostModal();  // the top-level window too, before the owner takes the activation back
   if (parent && ::IsWindow(parent) && hadActivation) ::SetActiveWindow(parent);
   if (m_hWnd) DestroyWindow();
   m_bModal = false;
-  PostModal();
   return m_nModalResult;
 }
 

@@ -656,13 +656,12 @@ void CFrameWnd::OnSetPreviewMode(BOOL bPreview, CPrintPreviewState* pState) {
 
 void CFrameWnd::BeginModalState() {
   if (m_cModalStack++ > 0) return;
-  // Everything of this frame that takes input goes still while a modal
-  // window of its own runs.
-  // Only the program's own windows, and those that do not refuse: a window
-  // the system made for the modal step itself (a message box, a property
-  // frame made before its owner went still) keeps taking input.
+  // The frame and its own windows go still while a modal window of its own
+  // runs, but for those that refuse: a window the system made for the modal
+  // step itself (a message box, a property frame made before its owner went
+  // still) keeps taking input. The window that has the keyboard gets it back
+  // at the end.
   m_disabledForModal.clear();
-  // The window that has the keyboard gets it back at the end.
   ::SetProp(m_hWnd, kActiveBeforeModal, ::GetActiveWindow());
   std::vector<HWND> all = OwnedPopups(m_hWnd);
   all.push_back(m_hWnd);

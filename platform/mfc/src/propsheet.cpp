@@ -3,6 +3,8 @@
 #include <mfc/propsheet.h>
 #include <win/binding.h>
 
+#include "modalowner.h"
+
 namespace {
 
 // Every page's dialog procedure: the page object's map sees each message
@@ -307,22 +309,9 @@ INT_PTR CPropertySheet::RunSheet(DWORD dwStyle) {
 
 INT_PTR CPropertySheet::DoModal() {
   m_psh.dwFlags &= ~PSH_MODELESS;
-  HWND parent = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
-  if (!parent) {
-    CWnd* main = AfxGetMainWnd();
-    parent = main ? main->m_hWnd : nullptr;
-    // Another thread's main window cannot own this thread's sheet.
-    if (parent && ::GetWindowThreadProcessId(parent, nullptr) != ::GetCurrentThreadId()) parent = nullptr;
-  }
-  if (parent) parent = ::GetAncestor(parent, GA_ROOT);
+  HWND parent = nv::mfc::ModalOwner(m_pParentWnd);
   m_psh.hwndParent = parent;
-  // As a modal dialog does, the sheet stills the top-level window its owner
-  // belongs to (a sheet of a floating bar is modal to the whole frame).
-  HWND top = parent ? ::GetAncestor(parent, GA_ROOTOWNER) : nullptr;
-  if (top == parent || !top || ::GetWindowThreadProcessId(top, nullptr) != ::GetCurrentThreadId() ||
-      !::IsWindowEnabled(top))
-    top = nullptr;
-  if (top) ::EnableWindow(top, FALSE);
+  HWND top = nv::mfc::StillRootOwner(parent);
   m_bModal = true;
   INT_PTR r = RunSheet(0);
   m_bModal = false;

@@ -187,7 +187,6 @@ class CKitPopupMenu : public CMiniFrameWnd {
   // Points at Create's flag while it runs, so that it knows when the
   // object was deleted under it.
   bool* m_pDeleted = nullptr;
-  BOOL m_bPlacingAgain = FALSE;
 
   static ANIMATION_TYPE m_nAnimationType;
   static int m_nAnimationInterval;

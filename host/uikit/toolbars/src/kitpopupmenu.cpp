@@ -820,7 +820,7 @@ void CKitPopupMenu::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
           offset = std::max(0, std::min(offset, upper));
           if (offset == Bar()->GetScrollRow()) break;
           Bar()->SetScrollRow(offset);
-          if (PlaceMenuBar(FALSE)) PlaceMenuBar(FALSE);
+          PlaceMenuBar(FALSE);
         }
       }
       return;

@@ -103,14 +103,6 @@ BOOL CKitPopupMenu::PlaceMenuBar(BOOL bForceResize) {
   } else {
     Bar()->AdjustLayout();
   }
-  // The first placement finds the items not laid out yet: once they are,
-  // the down button may be due after all.
-  if (m_bHasScrollButtons && m_rectScrollDownButton.IsRectEmpty() && !m_bPlacingAgain && CanScrollDown()) {
-    m_bPlacingAgain = TRUE;
-    PlaceMenuBar(TRUE);
-    m_bPlacingAgain = FALSE;
-    return TRUE;
-  }
   if (changed) {
     for (const CRect& r : {oldUp, m_rectScrollUpButton, oldDown, m_rectScrollDownButton})
       if (!r.IsRectEmpty()) InvalidateRect(r);

@@ -484,7 +484,17 @@ TEST_F(MdiChildTest, KeysGoToAnOpenPopupMenuNotToTheChild) {
 
 // ---- the client area ----------------------------------------------------------------------
 
-class ClientAreaTest : public MdiFixture {};
+class ClientAreaTest : public MdiFixture {
+ protected:
+  // Three documents in two tab groups side by side: {Doc 2, Doc 1} {Doc 3}.
+  std::vector<Doc*> ThreeDocsInTwoGroups() {
+    std::vector<Doc*> docs = OpenDocs(3);
+    frame().EnableMDITabbedGroups(TRUE, MDITabSettings());
+    EXPECT_TRUE(area().SplitActiveChildToNewGroup(TRUE));
+    EXPECT_EQ(Groups(), (std::vector<Names>{{"Doc 2", "Doc 1"}, {"Doc 3"}}));
+    return docs;
+  }
+};
 
 TEST_F(ClientAreaTest, TabsFollowTheChildrenTextAndActivation) {
   std::vector<Doc*> docs = OpenDocs(3);
@@ -625,10 +635,8 @@ TEST_F(ClientAreaTest, TabMenuItemsFollowTheGroups) {
 }
 
 TEST_F(ClientAreaTest, ClosingTheActiveGroupsLastChildSelectsTheFollowingGroup) {
-  std::vector<Doc*> docs = OpenDocs(3);
-  frame().EnableMDITabbedGroups(TRUE, MDITabSettings());
-  ASSERT_TRUE(area().SplitActiveChildToNewGroup(TRUE));  // {Doc 2, Doc 1} {Doc 3}
-  ASSERT_EQ(Groups(), (std::vector<Names>{{"Doc 2", "Doc 1"}, {"Doc 3"}}));
+  std::vector<Doc*> docs = ThreeDocsInTwoGroups();
+  ASSERT_FALSE(HasFailure());
   docs[0]->MDIActivate();
   ASSERT_TRUE(area().MoveActiveChildToAdjacentGroup(TRUE));  // {Doc 2} {Doc 3, Doc 1}
   docs[1]->MDIActivate();
@@ -669,10 +677,8 @@ TEST_F(ClientAreaTest, RightClickOnAGroupTabActivatesItBeforeTheMenu) {
 // another group holds the active document, acts on the document clicked:
 // choosing the tab again activates its document.
 TEST_F(ClientAreaTest, RightClickOnAnotherGroupsActiveTabActivatesItsDocument) {
-  std::vector<Doc*> docs = OpenDocs(3);
-  frame().EnableMDITabbedGroups(TRUE, MDITabSettings());
-  ASSERT_TRUE(area().SplitActiveChildToNewGroup(TRUE));  // {Doc 2, Doc 1} {Doc 3}
-  ASSERT_EQ(Groups(), (std::vector<Names>{{"Doc 2", "Doc 1"}, {"Doc 3"}}));
+  std::vector<Doc*> docs = ThreeDocsInTwoGroups();
+  ASSERT_FALSE(HasFailure());
   docs[1]->MDIActivate();
   Pump();
   ASSERT_EQ(Active(), docs[1]->GetSafeHwnd());

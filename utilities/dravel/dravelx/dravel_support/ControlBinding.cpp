@@ -109,12 +109,18 @@ void CControlBinding::Shutdown() {
 }
 
 void CControlBinding::SetConnect(const std::string& text) {
+  const bool sameDevice = text == m_connect;
   m_connect = text;
-  ConnectTransport();
+  ConnectTransport(sameDevice);
 }
 
-void CControlBinding::ConnectTransport() {
+void CControlBinding::ConnectTransport(bool keepPartialFrame) {
   DisconnectTransport();
+  // Connecting the same text again picks the stream up where it was, so a
+  // frame half received stays; another device's first byte starts a frame.
+  // Dropped before connecting: the calls below serve incoming calls while they
+  // wait, and the new connection's first bytes may arrive during them.
+  if (!keepPartialFrame) m_pHost->ResetCollector();
   if (!m_connect.empty()) {
     bool ok = false;
     BSTR info = AllocBstr(m_connect);
@@ -141,10 +147,6 @@ void CControlBinding::ConnectTransport() {
       m_connect.clear();
       DisconnectTransport();
       m_pHost->SetModified();
-    } else {
-      // Whatever a previous connection left half received belongs to it:
-      // the new device's first byte starts a frame.
-      m_pHost->ResetCollector();
     }
   }
   if (m_pChain) {
@@ -179,8 +181,6 @@ void CControlBinding::DisconnectTransport() {
     m_pCommSink->Release();
     m_pCommSink = nullptr;
   }
-  // A partial frame never outlives its connection.
-  m_pHost->ResetCollector();
 }
 
 int CControlBinding::OnTransportData(const VARIANT& data) {

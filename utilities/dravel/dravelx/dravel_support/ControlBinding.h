@@ -136,7 +136,7 @@ class CControlBinding : public CCommEventOwner, public CManagerResetOwner {
   void OnManagerReset() override;
 
  private:
-  void ConnectTransport();
+  void ConnectTransport(bool keepPartialFrame);
 
   IBindingHost* m_pHost;
   IDravelChain* m_pChain = nullptr;

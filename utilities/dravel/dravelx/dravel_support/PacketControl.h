@@ -45,6 +45,7 @@ class CPacketControl : public COleControl, public IBindingHost, public TCollecto
   void OnResetState() override {
     COleControl::OnResetState();
     m_binding.DisconnectTransport();
+    TCollector::Reset();
   }
 
   // Seen only on a design surface: white fill, the inscribed ellipse.

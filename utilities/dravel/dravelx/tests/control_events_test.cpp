@@ -121,13 +121,15 @@ class PartialFrameTest : public ControlWorld, public ::testing::WithParamInterfa
   void SetUp() override { SetUpWorld(GetParam().kind); }
 };
 
-// The device restarted in the middle of a frame; whatever drops the half
-// frame, the next whole frame must come out intact.
-TEST_P(PartialFrameTest, AResetOrANewConnectionDropsTheHalfReceivedFrame) {
+// A frame half received when the connection is made again: the same
+// connection text picks the stream up where it was, so the rest completes the
+// frame; a manager reset or another device drops the half, and the next whole
+// frame comes out intact.
+TEST_P(PartialFrameTest, TheHalfReceivedFrameSurvivesTheSameConnectionAndNothingElse) {
   const PartialCase& c = GetParam();
   const std::string dev = Entry(CLSID_EventTransport, "dev");
-  enum Drop { managerReset, sameTextAgain, otherText };
-  for (Drop drop : {managerReset, sameTextAgain, otherText}) {
+  enum Drop { managerReset, sameTextAgain, otherText, resetState };
+  for (Drop drop : {managerReset, sameTextAgain, otherText, resetState}) {
     SCOPED_TRACE(drop);
     Control& x = Make();
     x.PutText(PACKETCTL_DISPID_CONNECT, dev);
@@ -135,6 +137,7 @@ TEST_P(PartialFrameTest, AResetOrANewConnectionDropsTheHalfReceivedFrame) {
     ASSERT_TRUE(Top());
     Top()->Receive(std::vector<BYTE>(c.frame.begin(), c.frame.begin() + 3));
     std::vector<std::string> expected;
+    std::vector<BYTE> next = c.frame;
     switch (drop) {
       case managerReset:
         ASSERT_TRUE(g_manager);
@@ -143,13 +146,18 @@ TEST_P(PartialFrameTest, AResetOrANewConnectionDropsTheHalfReceivedFrame) {
         break;
       case sameTextAgain:
         x.PutText(PACKETCTL_DISPID_CONNECT, dev);
+        next.assign(c.frame.begin() + 3, c.frame.end());
         break;
       case otherText:
         x.PutText(PACKETCTL_DISPID_CONNECT, Entry(CLSID_EventTransport, "other"));
         break;
+      case resetState:
+        x.ResetState();
+        x.PutText(PACKETCTL_DISPID_CONNECT, dev);
+        break;
     }
     ASSERT_TRUE(Top());
-    Top()->Receive(c.frame);
+    Top()->Receive(next);
     expected.push_back(c.event);
     EXPECT_EQ(Texts(x.sink.events), expected);
     ctl.reset();

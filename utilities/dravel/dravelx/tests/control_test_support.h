@@ -413,6 +413,12 @@ class Control {
     return s;
   }
   void PutText(DISPID id, const std::string& s) { Invoke(id, DISPATCH_PROPERTYPUT, {Text(s)}); }
+  // The container starting the control afresh: its state back to defaults.
+  void ResetState() {
+    CComPtr<IPersistStreamInit> init;
+    ASSERT_EQ(disp->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&init.p)), S_OK);
+    EXPECT_EQ(init->InitNew(), S_OK);
+  }
   // A method's result as text (ArgText), or "void".
   std::string Call(DISPID id, std::vector<VARIANT> args = {}) {
     VARIANT r = Invoke(id, DISPATCH_METHOD, std::move(args));

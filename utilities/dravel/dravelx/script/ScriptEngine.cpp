@@ -91,9 +91,10 @@ STDMETHODIMP CScriptEngine::QueryInterface(REFIID riid, void** ppv) {
 }
 
 STDMETHODIMP CScriptEngine::OnRecieveData(VARIANT varData) {
-  if ((varData.vt & VT_ARRAY) == 0 || varData.parray == nullptr || SafeArrayGetDim(varData.parray) != 1)
-    return E_INVALIDARG;
-  SAFEARRAY* psa = varData.parray;
+  if ((varData.vt & VT_ARRAY) == 0) return E_INVALIDARG;
+  // An array passed by reference holds the address of the array's pointer.
+  SAFEARRAY* psa = (varData.vt & VT_BYREF) ? (varData.pparray ? *varData.pparray : nullptr) : varData.parray;
+  if (psa == nullptr || SafeArrayGetDim(psa) != 1) return E_INVALIDARG;
   UINT count = psa->rgsabound[0].cElements;
   void* data = nullptr;
   if (count == 0 || FAILED(SafeArrayAccessData(psa, &data))) return S_OK;
@@ -624,9 +625,12 @@ void CScriptEngine::ReportError(const std::string& text) {
 
 const ScriptCommandEntry* CScriptEngine::LookupToken(const std::string& token, CDataBuffer& value, std::string& name,
                                                      size_t& consumed) {
-  if (CLibraryItemMap::Exists(token)) {
-    name = token;
-    consumed = token.size();
+  // Library items are tried first, by the word the token starts with: a
+  // comment right behind a call does not hide it.
+  const std::string word = WordOf(token);
+  if (CLibraryItemMap::Exists(word)) {
+    name = word;
+    consumed = word.size();
     return &kLibraryCallEntry;
   }
   return CScriptInterpreter::LookupToken(token, value, name, consumed);

@@ -279,6 +279,18 @@ const ScriptCommandEntry* CScriptInterpreter::LookupToken(const std::string& tok
   return nullptr;
 }
 
+std::string CScriptInterpreter::WordOf(const std::string& token) {
+  std::string word = token;
+  if (word.empty() || word[0] == '"') return word;
+  for (const ScriptCommandEntry* e = ScriptCommandTable; e->id != 0 || e->flags != 0; ++e) {
+    if (e->Match() != kMatchComment) continue;
+    const size_t pos = word.find(e->pattern);
+    if (pos == 0) return token;
+    if (pos != std::string::npos) word.resize(pos);
+  }
+  return word;
+}
+
 BOOL CScriptInterpreter::ScanToken() {
   if (m_bComplete) {
     CloseArgumentList();

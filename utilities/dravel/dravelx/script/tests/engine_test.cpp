@@ -216,6 +216,20 @@ TEST_F(ScriptEngineTest, ReceiveEventChecksItsArgument) {
   v.parray = SafeArrayCreateVector(VT_UI1, 0, 0);
   EXPECT_EQ(e->OnRecieveData(v), S_OK);
   VariantClear(&v);
+  // An array by reference is taken through its reference.
+  SAFEARRAY* psa = SafeArrayCreateVector(VT_UI1, 0, 3);
+  VARIANT ref;
+  VariantInit(&ref);
+  ref.vt = VT_BYREF | VT_ARRAY | VT_UI1;
+  ref.pparray = &psa;
+  EXPECT_EQ(e->OnRecieveData(ref), S_OK);
+  EXPECT_EQ(e->GetReceivedCount(), 3u);
+  SAFEARRAY* none = nullptr;
+  ref.pparray = &none;
+  EXPECT_EQ(e->OnRecieveData(ref), E_INVALIDARG);
+  ref.pparray = nullptr;
+  EXPECT_EQ(e->OnRecieveData(ref), E_INVALIDARG);
+  SafeArrayDestroy(psa);
   e->Release();
 }
 

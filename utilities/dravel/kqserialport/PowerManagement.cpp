@@ -53,10 +53,15 @@ bool CNokiaPowerManagementEx::Attach(HANDLE hFile) {
   if (GetCommState(hFile, &dcb)) {
     dcb.fOutxDsrFlow = 0;
     dcb.fDsrSensitivity = 0;
-    dcb.fDtrControl = m_bDtrSetting ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    // While the handshake is on, DTR is the wake request: held cleared, as the
+    // wake is requested now. A raised DTR would let the device sleep while the
+    // next write took it for awake and waited for it in vain.
+    dcb.fDtrControl = m_bDtrSetting && !IsHandshakeOn() ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
     SetCommState(hFile, &dcb);
     m_bRtsHandshake = dcb.fRtsControl == RTS_CONTROL_HANDSHAKE;
   }
+  // The device may sleep again one sleep timeout from now.
+  StartSleepTimer();
   return true;
 }
 
@@ -74,8 +79,13 @@ void CNokiaPowerManagementEx::SetSleepTimeout(int ms) {
   m_nSleepTimeout = ms;
   if (ms >= 0) {
     if (!m_hTimerWnd && m_window.Create()) m_hTimerWnd = m_window.m_hWnd;
-    // Switching the handshake on: from now on the event follows DSR.
-    if (!wasOn) SyncAwakeWithDsr();
+    // Switching the handshake on: from now on the event follows DSR, and DTR
+    // raised by the DTR setting goes down, since the wake stays requested
+    // until the sleep timer lets the device sleep.
+    if (!wasOn) {
+      SyncAwakeWithDsr();
+      if (m_bDtrSetting && m_bWakeRequested && m_hPmFile != INVALID_HANDLE_VALUE) EscapeCommFunction(m_hPmFile, CLRDTR);
+    }
     StartSleepTimer();
   } else {
     if (m_hTimerWnd) StopSleepTimer();

@@ -132,6 +132,40 @@ TEST_F(PowerTest, WakeWaitWriteThenSleepAfterTheTimeout) {
   EXPECT_EQ(DtrChanges().back(), static_cast<DWORD>(CLRDTR));
 }
 
+// The DTR setting raises DTR while the handshake is off. With the handshake
+// on, DTR is the wake request whichever came first, the sleep timeout or the
+// open: the device (which wakes only when DTR is cleared) is asked to wake,
+// may sleep one timeout later, and is woken by the next write.
+TEST_F(PowerTest, WithTheDtrSettingOnDtrStillCarriesTheWakeRequest) {
+  for (bool timeoutBeforeOpen : {false, true}) {
+    SCOPED_TRACE(timeoutBeforeOpen);
+    port->Close();
+    ASSERT_TRUE(line3->SetModemStatus(0));
+    port->SetDtrSetting(true);
+    if (timeoutBeforeOpen) port->SetSleepTimeout(1000);
+    ASSERT_TRUE(port->Open(3));
+    ASSERT_TRUE(port->StartReader());
+    if (!timeoutBeforeOpen) port->SetSleepTimeout(1000);
+    EXPECT_FALSE(line3->Dtr());
+
+    NvClockAdvance(1000);
+    ASSERT_TRUE(PumpUntil([&] { return line3->Dtr(); }));
+    SetDsr(true);
+
+    std::thread wake = WhenWaiting([&] {
+      if (line3->Dtr())
+        NvClockAdvance(30000);  // never asked: the write gives up
+      else
+        line3->SetModemStatus(0);
+    });
+    EXPECT_EQ(Write("up"), 2u);
+    wake.join();
+    EXPECT_EQ(line3->TakeOutput(), "up");
+    EXPECT_FALSE(line3->Dtr());
+  }
+  port->SetDtrSetting(false);
+}
+
 // A write held back (here by flow control) keeps the device awake: the sleep
 // timer that fires meanwhile starts again, and the device may sleep one sleep
 // timeout after the write is out.

@@ -303,7 +303,7 @@ TEST_F(AddInHostTest, EverySinkCallThroughCom) {
     EXPECT_EQ(format->tables[0].LookupValueName(6), "C");
     auto referrer = port->FindTraceFormat(8);
     ASSERT_TRUE(referrer && referrer->tableRef);
-    EXPECT_EQ((*referrer->tableRef)[0].LookupValueName(1), "A");
+    EXPECT_EQ(referrer->TableValueName(0, 1), "A");
     EXPECT_FALSE(host.GetTraceFlag());
     EXPECT_EQ(view.updates, std::vector<WPARAM>{2});
     EXPECT_EQ(view.columns, (Strings{"Bus=60", "Node=80"}));

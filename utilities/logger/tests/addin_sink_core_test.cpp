@@ -137,12 +137,33 @@ TEST_F(AddInSinkTest, ValueNameLists) {
   EXPECT_EQ(f->tables[1].LookupValueName(1), "A2");
   EXPECT_EQ(f->tables[1].ranges.size(), 3u);
 
-  // A negative index makes the listed formats use this one's tables.
+  // A negative index makes the listed formats use this one's tables, also
+  // the names it is given afterwards.
   sink.DefineValueNames(7, -1, V{8, std::string("ignored"), 9});
+  sink.DefineValueNames(7, 0, V{5, std::string("E")});
   for (DWORD id : {8u, 9u}) {
     auto r = port->FindTraceFormat(id);
     ASSERT_TRUE(r && r->tableRef) << id;
-    EXPECT_EQ((*r->tableRef)[1].LookupValueName(2), "B");
+    EXPECT_EQ(r->TableValueName(1, 2), "B");
+    EXPECT_EQ(r->TableValueName(0, 5), "E");
+  }
+}
+
+// Whichever comes first, the names or the reference to them, the referrer
+// shows the names the source has now.
+TEST_F(AddInSinkTest, AReferrerShowsTheSourcesNamesWhenEverTheyAreDefined) {
+  using V = std::vector<AddInValue>;
+  enum Order { namesFirst, referenceFirst, renamedAfter };
+  for (Order order : {namesFirst, referenceFirst, renamedAfter}) {
+    SCOPED_TRACE(order);
+    sink.ResetPort();
+    if (order != referenceFirst) sink.DefineValueNames(20, 0, V{1, std::string("on")});
+    sink.DefineValueNames(20, -1, V{21});
+    if (order == referenceFirst) sink.DefineValueNames(20, 0, V{1, std::string("on")});
+    if (order == renamedAfter) sink.DefineValueNames(20, 0, V{1, std::string("up")});
+    auto r = port->FindTraceFormat(21);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->TableValueName(0, 1), order == renamedAfter ? "up" : "on");
   }
 }
 
@@ -167,7 +188,8 @@ TEST_F(AddInSinkTest, DefinitionsOnOneThreadAgainstReadsOnAnother) {
       seen += f->format.size();
     }
     if (auto r = port->FindTraceFormat(7); r && r->tableRef)
-      for (const ValueNameTable& t : *r->tableRef) seen += t.LookupValueName(1).size();
+      if (auto list = r->tableRef->Get())
+        for (const ValueNameTable& t : *list) seen += t.LookupValueName(1).size();
     seen += port->ResolvePath("bus.c").size();
   }
   stop = true;

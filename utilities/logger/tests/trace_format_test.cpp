@@ -175,9 +175,10 @@ TEST_F(TraceFormatTest, ValueNamesAndTheRawModeOfCtrlShift) {
   EXPECT_EQ(tf.TableValueName(5, 0), "");
 
   // A shared list of tables wins over the own list.
-  auto shared = std::make_shared<std::vector<ValueNameTable>>(1);
-  (*shared)[0].defaultName = "shared";
-  tf.tableRef = shared;
+  std::vector<ValueNameTable> list(1);
+  list[0].defaultName = "shared";
+  tf.tableRef = std::make_shared<SharedValueNames>();
+  tf.tableRef->Set(list);
   EXPECT_EQ(tf.TableValueName(0, 1), "shared");
 }
 

@@ -292,7 +292,9 @@ void TraceFormat::SetTraceFormatText(std::string_view text) {
 }
 
 std::string TraceFormat::TableValueName(LONG n, DWORD value) const {
-  const std::vector<ValueNameTable>& list = tableRef ? *tableRef : tables;
+  static const std::vector<ValueNameTable> kNone;
+  const std::shared_ptr<const std::vector<ValueNameTable>> shared = tableRef ? tableRef->Get() : nullptr;
+  const std::vector<ValueNameTable>& list = tableRef ? (shared ? *shared : kNone) : tables;
   if (n < 0 || static_cast<size_t>(n) >= list.size()) return {};
   return list[n].LookupValueName(static_cast<LONG>(value));
 }

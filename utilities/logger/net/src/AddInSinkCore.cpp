@@ -110,16 +110,19 @@ void CAddInSinkCore::ResetPort() {
 void CAddInSinkCore::DefineValueNames(DWORD traceId, int16_t argIndex, const std::vector<AddInValue>& values) {
   if (!m_port) return;
   if (argIndex < 0) {
-    // The listed trace ids use this format's own tables; each referrer takes
-    // them as they stand now.
+    // The listed trace ids use this format's own tables, including names it
+    // is given later.
     auto source = CopyOrNew(*m_port, traceId);
+    if (!source->published) {
+      source->published = std::make_shared<SharedValueNames>();
+      source->published->Set(source->tables);
+    }
     m_port->SetTraceFormat(traceId, source);
-    auto shared = std::make_shared<const std::vector<ValueNameTable>>(source->tables);
     for (const AddInValue& v : values) {
       const int32_t* id = std::get_if<int32_t>(&v);
       if (!id) continue;
       auto referrer = CopyOrNew(*m_port, static_cast<DWORD>(*id));
-      referrer->tableRef = shared;
+      referrer->tableRef = source->published;
       m_port->SetTraceFormat(static_cast<DWORD>(*id), std::move(referrer));
     }
     return;
@@ -162,5 +165,6 @@ void CAddInSinkCore::DefineValueNames(DWORD traceId, int16_t argIndex, const std
       pending = 0;
     }
   }
+  if (f->published) f->published->Set(f->tables);
   m_port->SetTraceFormat(traceId, std::move(f));
 }

@@ -10,6 +10,7 @@
 #include <win/types.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,27 @@ struct ValueNameTable {
   std::string LookupValueName(LONG value) const;
 };
 
+// A format's value-name tables as the formats that refer to them see them:
+// replaced whole whenever the format's own tables change, so that a reader
+// always takes one consistent list, and names defined after the reference was
+// made show for the referrers too.
+class SharedValueNames {
+ public:
+  std::shared_ptr<const std::vector<ValueNameTable>> Get() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_tables;
+  }
+  void Set(std::vector<ValueNameTable> tables) {
+    auto list = std::make_shared<const std::vector<ValueNameTable>>(std::move(tables));
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_tables = std::move(list);
+  }
+
+ private:
+  mutable std::mutex m_lock;
+  std::shared_ptr<const std::vector<ValueNameTable>> m_tables;
+};
+
 // Whether Ctrl and Shift are both held down right now (the keyboard's state, on
 // any thread): value names then show as their raw numbers.
 bool IsTraceRawKeyHeld();
@@ -62,9 +84,11 @@ class TraceFormat {
   SHORT line = 0;
   LONG sourceField = 0;
   LONG destinationField = 0;
-  // Value-name tables: a shared list defined elsewhere when set, else the own list.
-  std::shared_ptr<const std::vector<ValueNameTable>> tableRef;
+  // Value-name tables: another format's when set, else the own list.
+  std::shared_ptr<SharedValueNames> tableRef;
   std::vector<ValueNameTable> tables;
+  // The own list as formats that refer to this one see it (set once one does).
+  std::shared_ptr<SharedValueNames> published;
   CTraceFormatter formatter;
 
   // Stores a definition text: an optional field list between two 01 characters,

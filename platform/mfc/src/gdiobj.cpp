@@ -2,6 +2,8 @@
 #include <mfc/gdiobj.h>
 #include <win/user.h>
 
+#include <algorithm>
+
 #include "handlemaps.h"
 
 namespace {
@@ -612,14 +614,21 @@ CBrush* PASCAL CDC::GetHalftoneBrush() {
 }
 
 // The frame of `r`, size.cx wide at the sides and size.cy at top and bottom,
-// inverted with the brush.
+// inverted with the brush: every pixel of it once. An empty rectangle has no
+// frame; one too small for its borders is inverted whole.
 static void InvertFrame(HDC hdc, const RECT& r, SIZE size, HBRUSH brush) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return;
   HGDIOBJ old = ::SelectObject(hdc, brush);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  ::PatBlt(hdc, r.left, r.top, w, size.cy, PATINVERT);
-  ::PatBlt(hdc, r.left, r.bottom - size.cy, w, size.cy, PATINVERT);
-  ::PatBlt(hdc, r.left, r.top + size.cy, size.cx, h - 2 * size.cy, PATINVERT);
-  ::PatBlt(hdc, r.right - size.cx, r.top + size.cy, size.cx, h - 2 * size.cy, PATINVERT);
+  const int cx = std::max(0, static_cast<int>(size.cx)), cy = std::max(0, static_cast<int>(size.cy));
+  if (2 * cx >= w || 2 * cy >= h) {
+    ::PatBlt(hdc, r.left, r.top, w, h, PATINVERT);
+  } else {
+    ::PatBlt(hdc, r.left, r.top, w, cy, PATINVERT);
+    ::PatBlt(hdc, r.left, r.bottom - cy, w, cy, PATINVERT);
+    ::PatBlt(hdc, r.left, r.top + cy, cx, h - 2 * cy, PATINVERT);
+    ::PatBlt(hdc, r.right - cx, r.top + cy, cx, h - 2 * cy, PATINVERT);
+  }
   ::SelectObject(hdc, old);
 }
 

@@ -403,6 +403,15 @@ TEST(Gdi, DragRectDrawnTwiceLeavesThePixelsAsTheyWere) {
   dc.DrawDragRect(&moved, CSize(2, 2), &r, CSize(3, 3));  // move: erase the old, draw the new
   dc.DrawDragRect(nullptr, CSize(0, 0), &moved, CSize(2, 2));
   EXPECT_EQ(std::vector<uint32_t>(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + 1600), before);
+  // An empty rectangle draws nothing; one smaller than its borders is drawn
+  // whole once, so drawing it again takes it away.
+  const CRect empty(0, 0, 0, 0), tiny(10, 10, 14, 13);
+  dc.DrawDragRect(&empty, CSize(4, 4), &empty, CSize(4, 4));
+  EXPECT_EQ(std::vector<uint32_t>(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + 1600), before);
+  dc.DrawDragRect(&tiny, CSize(4, 4), nullptr, CSize(4, 4));
+  EXPECT_NE(std::vector<uint32_t>(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + 1600), before);
+  dc.DrawDragRect(nullptr, CSize(4, 4), &tiny, CSize(4, 4));
+  EXPECT_EQ(std::vector<uint32_t>(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + 1600), before);
   dc.SelectObject(old);
   DeleteObject(bm);
 }

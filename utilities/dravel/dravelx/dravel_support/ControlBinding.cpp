@@ -109,15 +109,17 @@ void CControlBinding::Shutdown() {
 }
 
 void CControlBinding::SetConnect(const std::string& text) {
-  const bool sameDevice = text == m_connect;
+  // Disconnecting, or connecting the text the collected bytes came from
+  // again, picks the stream up where it was: a frame half received stays.
+  // Another connection's first byte starts a frame.
+  const bool sameSource = text.empty() || text == m_frameSource;
+  if (!text.empty()) m_frameSource = text;
   m_connect = text;
-  ConnectTransport(sameDevice);
+  ConnectTransport(sameSource);
 }
 
 void CControlBinding::ConnectTransport(bool keepPartialFrame) {
   DisconnectTransport();
-  // Connecting the same text again picks the stream up where it was, so a
-  // frame half received stays; another device's first byte starts a frame.
   // Dropped before connecting: the calls below serve incoming calls while they
   // wait, and the new connection's first bytes may arrive during them.
   if (!keepPartialFrame) m_pHost->ResetCollector();

@@ -150,6 +150,8 @@ class CControlBinding : public CCommEventOwner, public CManagerResetOwner {
   std::thread m_keeper;
   std::string m_info;
   std::string m_connect;
+  // The connection text whose bytes the packet collector holds.
+  std::string m_frameSource;
 };
 
 }  // namespace dravel_support

@@ -122,14 +122,14 @@ class PartialFrameTest : public ControlWorld, public ::testing::WithParamInterfa
 };
 
 // A frame half received when the connection is made again: the same
-// connection text picks the stream up where it was, so the rest completes the
-// frame; a manager reset or another device drops the half, and the next whole
-// frame comes out intact.
+// connection text, also after a disconnection, picks the stream up where it
+// was, so the rest completes the frame; a manager reset, another device or the
+// container's reset drops the half, and the next whole frame comes out intact.
 TEST_P(PartialFrameTest, TheHalfReceivedFrameSurvivesTheSameConnectionAndNothingElse) {
   const PartialCase& c = GetParam();
   const std::string dev = Entry(CLSID_EventTransport, "dev");
-  enum Drop { managerReset, sameTextAgain, otherText, resetState };
-  for (Drop drop : {managerReset, sameTextAgain, otherText, resetState}) {
+  enum Drop { managerReset, sameTextAgain, disconnectedBetween, otherText, resetState };
+  for (Drop drop : {managerReset, sameTextAgain, disconnectedBetween, otherText, resetState}) {
     SCOPED_TRACE(drop);
     Control& x = Make();
     x.PutText(PACKETCTL_DISPID_CONNECT, dev);
@@ -145,6 +145,11 @@ TEST_P(PartialFrameTest, TheHalfReceivedFrameSurvivesTheSameConnectionAndNothing
         expected.push_back("2:");
         break;
       case sameTextAgain:
+        x.PutText(PACKETCTL_DISPID_CONNECT, dev);
+        next.assign(c.frame.begin() + 3, c.frame.end());
+        break;
+      case disconnectedBetween:
+        x.PutText(PACKETCTL_DISPID_CONNECT, "");
         x.PutText(PACKETCTL_DISPID_CONNECT, dev);
         next.assign(c.frame.begin() + 3, c.frame.end());
         break;

@@ -625,9 +625,10 @@ void CScriptEngine::ReportError(const std::string& text) {
 
 const ScriptCommandEntry* CScriptEngine::LookupToken(const std::string& token, CDataBuffer& value, std::string& name,
                                                      size_t& consumed) {
-  // Library items are tried first, by the word the token starts with: a
-  // comment right behind a call does not hide it.
-  const std::string word = WordOf(token);
+  // Library items are tried first: by the whole token (a label may hold a
+  // comment marker), then by the word it starts with, so that a comment right
+  // behind a call does not hide it.
+  const std::string word = CLibraryItemMap::Exists(token) ? token : WordOf(token);
   if (CLibraryItemMap::Exists(word)) {
     name = word;
     consumed = word.size();

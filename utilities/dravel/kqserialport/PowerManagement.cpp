@@ -60,6 +60,9 @@ bool CNokiaPowerManagementEx::Attach(HANDLE hFile) {
     SetCommState(hFile, &dcb);
     m_bRtsHandshake = dcb.fRtsControl == RTS_CONTROL_HANDSHAKE;
   }
+  // The line follows its control mode only when the mode changes: a DTR the
+  // sleep timer raised under the same mode is taken down here.
+  if (IsHandshakeOn()) EscapeCommFunction(hFile, CLRDTR);
   // The device may sleep again one sleep timeout from now.
   StartSleepTimer();
   return true;
@@ -90,6 +93,8 @@ void CNokiaPowerManagementEx::SetSleepTimeout(int ms) {
   } else {
     if (m_hTimerWnd) StopSleepTimer();
     WakeDevice(0);
+    // Without the handshake DTR is the DTR setting's again.
+    if (wasOn && m_bDtrSetting && m_hPmFile != INVALID_HANDLE_VALUE) EscapeCommFunction(m_hPmFile, SETDTR);
   }
 }
 

@@ -135,7 +135,8 @@ TEST_F(PowerTest, WakeWaitWriteThenSleepAfterTheTimeout) {
 // The DTR setting raises DTR while the handshake is off. With the handshake
 // on, DTR is the wake request whichever came first, the sleep timeout or the
 // open: the device (which wakes only when DTR is cleared) is asked to wake,
-// may sleep one timeout later, and is woken by the next write.
+// may sleep one timeout later, and is woken by the next write and by new line
+// settings; without the handshake DTR follows the setting again.
 TEST_F(PowerTest, WithTheDtrSettingOnDtrStillCarriesTheWakeRequest) {
   for (bool timeoutBeforeOpen : {false, true}) {
     SCOPED_TRACE(timeoutBeforeOpen);
@@ -162,6 +163,16 @@ TEST_F(PowerTest, WithTheDtrSettingOnDtrStillCarriesTheWakeRequest) {
     wake.join();
     EXPECT_EQ(line3->TakeOutput(), "up");
     EXPECT_FALSE(line3->Dtr());
+
+    // Attached again (new line settings) after the timer let the device
+    // sleep: the wake is requested, so DTR goes down.
+    NvClockAdvance(1000);
+    ASSERT_TRUE(PumpUntil([&] { return line3->Dtr(); }));
+    ASSERT_TRUE(port->SetFlowControl(0));
+    EXPECT_FALSE(line3->Dtr());
+    // The handshake off: DTR is the DTR setting's again.
+    port->SetSleepTimeout(-1);
+    EXPECT_TRUE(line3->Dtr());
   }
   port->SetDtrSetting(false);
 }

@@ -403,15 +403,21 @@ TEST(Gdi, DragRectDrawnTwiceLeavesThePixelsAsTheyWere) {
   dc.DrawDragRect(&moved, CSize(2, 2), &r, CSize(3, 3));  // move: erase the old, draw the new
   dc.DrawDragRect(nullptr, CSize(0, 0), &moved, CSize(2, 2));
   EXPECT_EQ(std::vector<uint32_t>(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + 1600), before);
-  // An empty rectangle draws nothing; one smaller than its borders is drawn
-  // whole once, so drawing it again takes it away.
+  // An empty rectangle draws nothing (erasing a frame that was never shown);
+  // one smaller than its borders is inverted once, every pixel inside it and
+  // none outside, and drawing it again takes it away.
+  auto pixels = [&] { return std::vector<uint32_t>(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + 1600); };
   const CRect empty(0, 0, 0, 0), tiny(10, 10, 14, 13);
-  dc.DrawDragRect(&empty, CSize(4, 4), &empty, CSize(4, 4));
-  EXPECT_EQ(std::vector<uint32_t>(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + 1600), before);
-  dc.DrawDragRect(&tiny, CSize(4, 4), nullptr, CSize(4, 4));
-  EXPECT_NE(std::vector<uint32_t>(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + 1600), before);
-  dc.DrawDragRect(nullptr, CSize(4, 4), &tiny, CSize(4, 4));
-  EXPECT_EQ(std::vector<uint32_t>(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + 1600), before);
+  dc.DrawDragRect(nullptr, CSize(4, 4), &empty, CSize(4, 4));
+  EXPECT_EQ(pixels(), before);
+  CBrush solid(RGB(255, 255, 255));  // inverts every pixel, where the default inverts every other
+  dc.DrawDragRect(&tiny, CSize(4, 4), nullptr, CSize(4, 4), &solid, &solid);
+  const std::vector<uint32_t> drawn = pixels();
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x)
+      EXPECT_EQ(drawn[y * 40 + x] != before[y * 40 + x], tiny.PtInRect(CPoint(x, y))) << x << "," << y;
+  dc.DrawDragRect(nullptr, CSize(4, 4), &tiny, CSize(4, 4), &solid, &solid);
+  EXPECT_EQ(pixels(), before);
   dc.SelectObject(old);
   DeleteObject(bm);
 }

@@ -42,9 +42,9 @@ struct ValueNameTable {
 };
 
 // A format's value-name tables as the formats that refer to them see them:
-// replaced whole whenever the format's own tables change, so that a reader
-// always takes one consistent list, and names defined after the reference was
-// made show for the referrers too.
+// replaced whole whenever the format's own tables change, so that each lookup
+// takes one consistent list, and names defined after the reference was made
+// show for the referrers too.
 class SharedValueNames {
  public:
   std::shared_ptr<const std::vector<ValueNameTable>> Get() const {

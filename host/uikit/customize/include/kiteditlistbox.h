@@ -171,4 +171,10 @@ class CKitEditListBox : public CKitEditListBase {
   CListCtrl* m_pWndList = nullptr;
   CKitEditListEdit m_wndEdit;
   CPoint m_ptClick{-1, -1};
+
+ private:
+  friend class CKitEditListView;
+  // A key the list view would keep to itself (see CKitEditListView): TRUE when
+  // the edit list took it.
+  BOOL TakeListKey(UINT message, WORD wVKey);
 };

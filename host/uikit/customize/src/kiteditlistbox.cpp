@@ -401,10 +401,44 @@ CKitEditListBox::~CKitEditListBox() {
   }
 }
 
+// The edit list's list view. Two keys reach the edit list before the list
+// view's own handling: a key with Alt comes as a system key, which the list
+// view never reports (Alt+Up and Alt+Down move the item), and F2, with which it
+// would open its own plain editor in place of the edit list's.
+class CKitEditListView : public CListCtrl {
+ public:
+  explicit CKitEditListView(CKitEditListBox* pOwner) : m_pOwner(pOwner) {}
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if ((message == WM_SYSKEYDOWN || (message == WM_KEYDOWN && wParam == VK_F2)) &&
+        m_pOwner->TakeListKey(message, static_cast<WORD>(wParam)))
+      return 0;
+    return CListCtrl::WindowProc(message, wParam, lParam);
+  }
+
+ private:
+  CKitEditListBox* m_pOwner;
+};
+
+BOOL CKitEditListBox::TakeListKey(UINT message, WORD wVKey) {
+  if (m_pWndList == nullptr || m_pWndList->SendMessage(LVM_GETEDITCONTROL) != 0) return FALSE;
+  const BYTE modifiers = CurrentModifiers();
+  const int button = FindButtonByKey(wVKey, modifiers);
+  if (button >= 0) {
+    OnCaptionButton(button);
+    return TRUE;
+  }
+  // A system key nobody here wants goes on to the menus.
+  if (message == WM_SYSKEYDOWN) return FALSE;
+  OnListKey(wVKey, modifiers);
+  return TRUE;
+}
+
 BOOL CKitEditListBox::CreateListControl() {
   if (GetSafeHwnd() == nullptr || m_pWndList != nullptr) return FALSE;
   NV_ASSERT(GetStyle() & WS_CHILD, "the edit list is a child control");
-  auto* list = new CListCtrl;
+  auto* list = new CKitEditListView(this);
   if (!list->CreateEx(WS_EX_CLIENTEDGE, "SysListView32", "",
                       WS_CHILD | WS_VISIBLE | LVS_NOCOLUMNHEADER | LVS_EDITLABELS | LVS_SHOWSELALWAYS | LVS_SINGLESEL |
                           LVS_REPORT,

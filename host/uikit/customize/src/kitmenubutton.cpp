@@ -102,7 +102,20 @@ void CKitMenuButton::OnKillFocus(CWnd* pNewWnd) {
 }
 
 void CKitMenuButton::OnLButtonDblClk(UINT nFlags, CPoint point) {
-  if (!m_bMenuOpen) CKitButton::OnLButtonDblClk(nFlags, point);
+  if (m_bMenuOpen) return;
+  // The second press of a double click is a press: where a press opens the
+  // menu it does so again (with no menu, nothing shows and nothing is sent);
+  // the left part of a split button is a plain button's.
+  if (m_bSplitClick) {
+    CRect strip;
+    GetClientRect(strip);
+    strip.left = strip.right - ArrowStripWidth();
+    if (!strip.PtInRect(point)) {
+      CKitButton::OnLButtonDblClk(nFlags, point);
+      return;
+    }
+  }
+  OnLButtonDown(nFlags, point);
 }
 
 void CKitMenuButton::OnKeyDown(UINT nChar, UINT, UINT) {

@@ -30,8 +30,10 @@ void CToolsList::OnSelectionChange() { m_pPage->OnSelectTool(ToolOf(*this, GetSe
 
 BOOL CToolsList::CanDeleteItem(int iIndex) {
   CKitUserTool* tool = ToolOf(*this, iIndex);
-  if (tool != nullptr && KitGetFramesManagers().pUserToolsManager != nullptr) KitGetFramesManagers().pUserToolsManager->RemoveTool(tool);
+  // The page lets go of the tool first: the sheet hears of the change while
+  // the tool still exists.
   m_pPage->OnSelectTool(nullptr);
+  if (tool != nullptr && KitGetFramesManagers().pUserToolsManager != nullptr) KitGetFramesManagers().pUserToolsManager->RemoveTool(tool);
   return TRUE;
 }
 
@@ -122,7 +124,9 @@ BOOL CKitToolsPage::OnInitDialog() {
 }
 
 void CKitToolsPage::EnableControls() {
-  const BOOL selected = m_wndToolsList.GetSelectedItem() >= 0;
+  // The fields edit the selected tool: with none (no selection, or its item
+  // on its way out) they are off.
+  const BOOL selected = m_pSelTool != nullptr && m_wndToolsList.GetSelectedItem() >= 0;
   for (CWnd* control : std::initializer_list<CWnd*>{&m_wndCommandEdit, &m_wndArgumentsEdit, &m_wndInitialDirEdit,
                                                     &m_wndBrowseButton, &m_btnInitialDirMenu, &m_btnArgumentsMenu})
     control->EnableWindow(selected);

@@ -131,6 +131,10 @@ TEST_F(EditListTest, NewItemsAndRenamesThroughTheLabelEditor) {
          ::SetFocus(list_.GetListWindow());
          nv::test::Key(VK_F2);
          nv::test::RunUntilIdle();
+         // The list's own editor is not opened over ours: nothing renamed yet,
+         // and the caption buttons stay off while the label is edited.
+         EXPECT_TRUE(list_.hooks.empty());
+         EXPECT_FALSE(ButtonsEnabled());
          TypeAndEnd("BETA", VK_RETURN);
        }, "alpha:1 BETA:2* gamma:3 delta:0", "renamed 1"},
       {"an emptied existing item keeps its text", [&] {
@@ -172,18 +176,30 @@ TEST_F(EditListTest, MovesAndDeletesKeepDataAndSelection) {
   const Step steps[] = {
       {"Move up on the first: nothing", [&] { Press(CKitEditListBase::BGS_UP); }, "alpha:1* beta:2 gamma:3", {}},
       {"Move down", [&] { Press(CKitEditListBase::BGS_DOWN); }, "beta:2 alpha:1* gamma:3", {"down 1"}},
-      // Alt with a key reaches the list view as a system key, which it
-      // passes by: the key notification is sent as the list would send it.
+      // Alt with a key reaches the list view as a system key.
       {"Alt+Down is Move down", [&] {
          nv::test::KeyDown(VK_MENU);
          nv::test::RunUntilIdle();
-         NMLVKEYDOWN nm{};
-         nm.hdr.hwndFrom = list_.GetListWindow();
-         nm.hdr.idFrom = 1;
-         nm.hdr.code = LVN_KEYDOWN;
-         nm.wVKey = VK_DOWN;
-         list_.SendMessage(WM_NOTIFY, 1, reinterpret_cast<LPARAM>(&nm));
+         nv::test::Key(VK_DOWN);
+         nv::test::RunUntilIdle();
          nv::test::KeyUp(VK_MENU);
+         nv::test::RunUntilIdle();
+       }, "beta:2 gamma:3 alpha:1*", {"down 2"}},
+      {"Alt+Up is Move up", [&] {
+         nv::test::KeyDown(VK_MENU);
+         nv::test::RunUntilIdle();
+         nv::test::Key(VK_UP);
+         nv::test::RunUntilIdle();
+         nv::test::KeyUp(VK_MENU);
+         nv::test::RunUntilIdle();
+       }, "beta:2 alpha:1* gamma:3", {"up 1"}},
+      {"Alt+Down again", [&] {
+         nv::test::KeyDown(VK_MENU);
+         nv::test::RunUntilIdle();
+         nv::test::Key(VK_DOWN);
+         nv::test::RunUntilIdle();
+         nv::test::KeyUp(VK_MENU);
+         nv::test::RunUntilIdle();
        }, "beta:2 gamma:3 alpha:1*", {"down 2"}},
       {"Move down on the last: nothing", [&] { Press(CKitEditListBase::BGS_DOWN); }, "beta:2 gamma:3 alpha:1*", {}},
       {"Up without Alt moves the selection only", [&] { nv::test::Key(VK_UP); }, "beta:2 gamma:3* alpha:1", {}},

@@ -135,6 +135,12 @@ TEST_F(MenuButtonTest, WithoutAMenuNothingHappens) {
   CPoint p = At(20, 12);
   nv::test::Click(p.x, p.y);
   nv::test::RunUntilIdle();
+  // A double click neither leaves the face pressed nor sends anything.
+  nv::test::DoubleClick(p.x, p.y);
+  nv::test::RunUntilIdle();
+  EXPECT_FALSE(button_.IsPressed());
+  nv::test::MouseMove(p.x + 300, p.y + 200);
+  nv::test::RunUntilIdle();
   EXPECT_TRUE(parent_.notices.empty());
   EXPECT_EQ(button_.m_nMenuResult, 0);
 }

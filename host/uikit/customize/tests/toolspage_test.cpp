@@ -36,8 +36,14 @@ class Sheet : public CKitToolbarCustomize {
     ++validations;
     return valid;
   }
-  void OnBeforeToolChange(CKitUserTool* tool) override { changes.push_back(tool); }
+  void OnBeforeToolChange(CKitUserTool* tool) override {
+    changes.push_back(tool);
+    // Whether the tool it hears of is still one of the manager's.
+    if (tool != nullptr)
+      held.push_back(KitGetFramesManagers().pUserToolsManager->GetUserTools().Find(tool) != nullptr);
+  }
   BOOL valid = TRUE;
+  std::vector<bool> held;
   int validations = 0;
   std::vector<CKitUserTool*> changes;
 };
@@ -203,6 +209,21 @@ TEST_F(ToolsPageTest, NewDeleteAndMovesKeepTheManagersList) {
   Press(CKitEditListBase::BGS_DELETE);
   EXPECT_EQ(Labels(), (std::vector<std::string>{"Viewer", "Editor"}));
   EXPECT_EQ(tools_->FindTool(903), nullptr);
+
+  // The sheet hears of a deleted tool while it still exists; with the last
+  // one gone, nothing is selected and the fields are off.
+  for (int left = 2; left > 0; --left) {
+    Select(0);
+    sheet_->held.clear();
+    Press(CKitEditListBase::BGS_DELETE);
+    EXPECT_EQ(sheet_->held, std::vector<bool>{true}) << left;
+  }
+  EXPECT_EQ(List().GetItemCount(), 0);
+  EXPECT_TRUE(Labels().empty());
+  EXPECT_EQ(page_->GetSelectedTool(), nullptr);
+  for (int id : {kCommand, kArguments, kInitialDir, kBrowse, kArgumentsMenu, kInitialDirMenu}) {
+    EXPECT_FALSE(page_->GetDlgItem(id)->IsWindowEnabled()) << id;
+  }
 }
 
 TEST_F(ToolsPageTest, BrowseAndMacrosWriteIntoTheFields) {

@@ -141,7 +141,9 @@ void CKitToolbarEditBoxButton::DestroyEditControl() {
 void CKitToolbarEditBoxButton::Serialize(CArchive& ar) {
   CKitToolbarButton::Serialize(ar);
   if (ar.IsStoring()) {
-    CString text;
+    // Without its edit (a catalogue entry being dragged) the button's own
+    // copy of the text is stored.
+    CString text = m_strEditText;
     if (HasControlWindow()) m_pEditCtrl->GetWindowText(text);
     ar << static_cast<LONG>(m_nEditWidth) << static_cast<DWORD>(m_dwEditStyle) << text
        << static_cast<DWORD>(m_uiContextMenuId) << static_cast<DWORD>(m_bCalculator);
@@ -202,11 +204,14 @@ void CKitToolbarEditBoxButton::OnParentChanged(CWnd* pWndParent) {
   m_pEditCtrl->SetFont(&globalData.fontRegular);
   CString current;
   m_pEditCtrl->GetWindowText(current);
-  if (current.IsEmpty()) {
+  // A new edit shows the button's text. An empty one has nothing to show:
+  // writing it would still tell the other copies of the command, and wipe
+  // the text they hold.
+  if (current.IsEmpty() && !m_strEditText.IsEmpty()) {
     m_bSettingText = TRUE;
     m_pEditCtrl->SetWindowText(m_strEditText);
     m_bSettingText = FALSE;
-  } else {
+  } else if (!current.IsEmpty()) {
     m_strEditText = current;
   }
 }

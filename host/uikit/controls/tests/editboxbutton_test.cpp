@@ -96,6 +96,11 @@ TEST_F(EditBoxButtonTest, TextIsSharedByTheCommandAndReportedOnce) {
   EXPECT_EQ(std::string(copy->GetEditText()), "ab");
   EXPECT_EQ(frame_->commands, (std::vector<UINT>{kFind, kFind})) << "one report a keystroke, by the typed one";
 
+  // Another copy, new and empty, leaves the typed text where it is.
+  AddEdit(bottom_, kFind);
+  EXPECT_EQ(TextOf(typed->GetEditControl()), "ab");
+  EXPECT_EQ(TextOf(copy->GetEditControl()), "ab");
+
   frame_->commands.clear();
   EXPECT_TRUE(CKitToolbarEditBoxButton::SetTextByCommand(kFind, "xyz"));
   nv::test::RunUntilIdle();
@@ -134,6 +139,20 @@ TEST_F(EditBoxButtonTest, TextOutlivesTheEditAndCopiesTakeTheFirstOnesShape) {
   added.OnCustomizeAdd();
   EXPECT_EQ(added.GetEditWidth(), 120);
   EXPECT_EQ(std::string(added.GetEditText()), "port");
+  // Dragged from the catalogue, it travels as an archive: it has no edit yet,
+  // and its text goes with it.
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    added.Serialize(ar);
+  }
+  file.SeekToBegin();
+  CKitToolbarEditBoxButton dropped;
+  {
+    CArchive ar(&file, CArchive::load);
+    dropped.Serialize(ar);
+  }
+  EXPECT_EQ(std::string(dropped.GetEditText()), "port");
 }
 
 TEST_F(EditBoxButtonTest, AVerticalToolbarShowsAnOrdinaryButton) {

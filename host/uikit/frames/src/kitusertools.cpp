@@ -165,7 +165,10 @@ BOOL CKitUserTool::CopyIconToClipboard() {
       AfxMessageBox(kClipboardError, MB_OK);
       return FALSE;
     }
-    if (::SetClipboardData(CF_BITMAP, bitmap.Detach()) == nullptr) {
+    // The clipboard owns the picture only once it took it.
+    if (::SetClipboardData(CF_BITMAP, bitmap.GetSafeHandle()) != nullptr) {
+      bitmap.Detach();
+    } else {
       AfxMessageBox(kClipboardError, MB_OK);
       TRACE("CDIRIrarEvi::OnKitbarresCopyImage error. Error code = %x\n", ::GetLastError());
     }

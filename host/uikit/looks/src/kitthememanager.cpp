@@ -112,11 +112,12 @@ BOOL CKitWinXPThemeManager::DrawThemedStatusProgress(CDC* pDC, CKitStatusBar*, C
   if (nProgressTotal == 0) return TRUE;
   CRect chunk = rectProgress;
   chunk.DeflateRect(3, 3);
-  chunk.right = chunk.left + chunk.Width() * nProgressCurr / nProgressTotal;
+  // In 64 bits: a count of bytes times a width overflows an int.
+  chunk.right = chunk.left + static_cast<int>(static_cast<long long>(chunk.Width()) * nProgressCurr / nProgressTotal);
   DrawPart(m_htProgress, pDC, 3, 0, chunk);
   if (bProgressText && pDC) {
     char text[32];
-    std::snprintf(text, sizeof text, "%d%%", nProgressCurr * 100 / nProgressTotal);
+    std::snprintf(text, sizeof text, "%lld%%", static_cast<long long>(nProgressCurr) * 100 / nProgressTotal);
     const COLORREF old = pDC->SetTextColor(globalData.clrBtnText);
     const int oldMode = pDC->SetBkMode(TRANSPARENT);
     pDC->DrawText(text, rectProgress, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

@@ -166,6 +166,15 @@ TEST(ThemeWrapper, ProgressChunkAndPercentage) {
         if (dc.Pixel(x, y) == globalData.clrBtnText) text = true;
     EXPECT_TRUE(text);
   }
+  // Byte counts: the chunk is still a quarter of the bar.
+  theme.ClearDraws();
+  {
+    kit::MemDC dc(106, 20);
+    EXPECT_TRUE(tm.DrawThemedStatusProgress(&dc.cdc(), nullptr, CRect(0, 0, 106, 20), 2000000000, 500000000, 0, 0,
+                                            0, TRUE));
+    ASSERT_EQ(theme.Draws().size(), 2u);
+    EXPECT_EQ(theme.Draws()[1].rect, CRect(3, 3, 28, 17));
+  }
   theme.ClearDraws();
   kit::MemDC dc(106, 20);
   EXPECT_TRUE(tm.DrawThemedStatusProgress(&dc.cdc(), nullptr, CRect(0, 0, 106, 20), 0, 0, 0, 0, 0, TRUE));

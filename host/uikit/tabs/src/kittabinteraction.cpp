@@ -161,6 +161,7 @@ void CKitBaseTabWnd::OnLButtonUp(UINT nFlags, CPoint point) {
     if (pressed >= 0 && highlighted == pressed && pressed < m_iTabsNum && pressed != m_iActiveTab) {
       m_iPrevActiveTab = m_iActiveTab;
       m_bUserSelectedTab = TRUE;
+      m_bActiveTabChangeSent = FALSE;
       const BOOL done = SetActiveTab(pressed);
       m_bUserSelectedTab = FALSE;
       if (!done) {
@@ -169,7 +170,9 @@ void CKitBaseTabWnd::OnLButtonUp(UINT nFlags, CPoint point) {
         ReleaseCapture();
         return;
       }
-      FireChangeActiveTab(m_iActiveTab);
+      // Once: a window whose activation told its owners already (the
+      // navigation pane) is not heard twice.
+      if (!m_bActiveTabChangeSent) FireChangeActiveTab(m_iActiveTab);
     }
     m_iPressed = -1;
     if (!IsStyle4Tab()) m_iHighlighted = -1;

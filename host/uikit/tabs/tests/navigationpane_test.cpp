@@ -259,9 +259,11 @@ TEST_F(NavigationTest, ToolbarButtonsActivateTheirPages) {
   EXPECT_FALSE(toolbar.GetButton(0)->m_nStyle & TBBS_CHECKED);
   EXPECT_TRUE(toolbar.GetButton(0)->m_nStyle & TBBS_CHECKBOX);
 
-  // The stack's buttons switch pages too.
+  // The stack's buttons switch pages too, and the frame hears of it once.
+  frame().heard.clear();
   Click(pane, TabRect(1).CenterPoint());
   EXPECT_EQ(pane.GetActiveTab(), 1);
+  EXPECT_EQ(std::count(frame().heard.begin(), frame().heard.end(), "change 1"), 1);
   CString caption;
   bar_->GetWindowText(caption);
   EXPECT_EQ(caption, "Page 1");

@@ -424,6 +424,11 @@ void CKitAppBarWnd::DragTo(CPoint point) {
       side = nearLeft ? ABE_LEFT : ABE_RIGHT;
     else if ((m_dwFlags & ABF_ALLOWTOPBOTTOM) != 0)
       side = nearTop ? ABE_TOP : ABE_BOTTOM;
+    else if (!canFloat && (m_dwFlags & ABF_ALLOWLEFTRIGHT) != 0)
+      // A bar that may not float and only docks left or right takes the
+      // nearer of those two, wherever the cursor is: floating there would
+      // dock it with the empty floating rectangle's width on release.
+      side = nearLeft ? ABE_LEFT : ABE_RIGHT;
   }
 
   if (side == kSideFloat) {

@@ -204,13 +204,15 @@ TEST_F(AppBarTest, CaptionDragsChooseTheEdgeOrFloating) {
       {"without floating the middle goes to the nearer edge", 0x03, false, CPoint(w / 2, h / 3), ABE_TOP},
       {"without floating Ctrl does not float", 0x03, true, CPoint(3, h / 2), ABE_LEFT},
       {"only top and bottom: the left edge gives the top", 0x02, false, CPoint(3, h / 3), ABE_TOP},
+      {"only left and right: the top edge gives the left", 0x01, false, CPoint(w / 3, 3), ABE_LEFT},
+      {"only left and right: the bottom edge gives the right", 0x01, false, CPoint(w - w / 3, h - 3), ABE_RIGHT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     nv::test::ResetAppBars();
     CKitAppBarWnd* bar = NewBar(c.flags);
     bar->m_rectFloat = CRect(300, 300, 500, 420);
-    ASSERT_TRUE(bar->SetSide(ABE_TOP));
+    ASSERT_TRUE(bar->SetSide((c.flags & 0x02) != 0 ? ABE_TOP : ABE_LEFT));  // 0x02: top and bottom allowed
     if (c.ctrl) nv::test::KeyDown(VK_CONTROL);
     nv::test::RunUntilIdle();
     DragCaption(bar, c.to);

@@ -7,6 +7,9 @@
 #include <win/registry.h>
 
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -422,9 +425,18 @@ LPCSTR AFXAPI AfxGetAppName() {
 
 LPCSTR AFXAPI AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon) {
   // One class per combination, named after it, registered once per process.
-  static thread_local char name[96];
-  snprintf(name, sizeof(name), "Afx:%x:%p:%p:%p", nClassStyle, static_cast<void*>(hCursor),
+  // The name answered stays valid for the life of the process (callers keep
+  // it in statics): each distinct name is kept once.
+  static std::mutex namesLock;
+  static std::set<std::string> names;
+  char buffer[96];
+  snprintf(buffer, sizeof(buffer), "Afx:%x:%p:%p:%p", nClassStyle, static_cast<void*>(hCursor),
            static_cast<void*>(hbrBackground), static_cast<void*>(hIcon));
+  LPCSTR name;
+  {
+    std::lock_guard<std::mutex> guard(namesLock);
+    name = names.insert(buffer).first->c_str();
+  }
   WNDCLASS wc{};
   if (::GetClassInfo(AfxGetInstanceHandle(), name, &wc)) return name;
   wc.style = nClassStyle;

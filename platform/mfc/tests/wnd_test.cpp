@@ -279,6 +279,20 @@ TEST(DesktopNews, ATopLevelWindowPassesSettingsAndColoursToItsWindows) {
   top.DestroyWindow();
 }
 
+// Callers keep the answered class name in a static: it must still name its
+// own class after other classes were registered.
+TEST(WindowClasses, ARegisteredNameStaysItsOwn) {
+  const LPCSTR plain = AfxRegisterWndClass(0);
+  const std::string kept = plain;
+  const LPCSTR other = AfxRegisterWndClass(CS_SAVEBITS, ::LoadCursor(nullptr, IDC_CROSS));
+  EXPECT_NE(std::string(other), kept);
+  EXPECT_EQ(std::string(plain), kept);
+  EXPECT_EQ(AfxRegisterWndClass(0), plain) << "the same combination answers the same name";
+  WNDCLASS wc{};
+  EXPECT_TRUE(::GetClassInfo(AfxGetInstanceHandle(), plain, &wc));
+  EXPECT_EQ(wc.hCursor, nullptr);
+}
+
 TEST(Lifetime, WindowDestroyedInItsOwnHandlerDeletesItselfOnce) {
   g_postNcDestroy = 0;
   auto* w = new CSelfDeleting;

@@ -22,9 +22,6 @@ class CKitPlannerDropTarget : public COleDropTarget {
   CKitPlannerManagerCtrl* m_pPlanner = nullptr;
 
  protected:
-  // The data object of the running drag, for repeating the enter when the
-  // pointer comes into the scroll zone.
-  COleDataObject* m_pLastDataObject = nullptr;
   DWORD m_dwLastScroll = 0xFFFF;
   DWORD m_dwLastTick = 0;
   UINT m_nScrollWait = 0;

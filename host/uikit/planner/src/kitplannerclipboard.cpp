@@ -448,20 +448,17 @@ BOOL CKitPlannerDropTarget::Register(CKitPlannerManagerCtrl* pPlanner) {
 
 DROPEFFECT CKitPlannerDropTarget::OnDragEnter(CWnd*, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) {
   if (!CKitPlannerManagerCtrl::HasAppointmentData(pDataObject)) return DROPEFFECT_NONE;
-  m_pLastDataObject = pDataObject;
   if (m_pPlanner != nullptr) return m_pPlanner->OnDragEnter(pDataObject, dwKeyState, point);
   return DROPEFFECT_NONE;
 }
 
 DROPEFFECT CKitPlannerDropTarget::OnDragOver(CWnd*, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) {
   if (!CKitPlannerManagerCtrl::HasAppointmentData(pDataObject)) return DROPEFFECT_NONE;
-  m_pLastDataObject = pDataObject;
   if (m_pPlanner != nullptr) return m_pPlanner->OnDragOver(pDataObject, dwKeyState, point);
   return DROPEFFECT_NONE;
 }
 
 BOOL CKitPlannerDropTarget::OnDrop(CWnd*, COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) {
-  m_pLastDataObject = nullptr;
   m_dwLastScroll = 0xFFFF;
   if (!CKitPlannerManagerCtrl::HasAppointmentData(pDataObject)) return FALSE;
   if (m_pPlanner != nullptr) return m_pPlanner->OnDrop(pDataObject, dropEffect, point);
@@ -469,7 +466,6 @@ BOOL CKitPlannerDropTarget::OnDrop(CWnd*, COleDataObject* pDataObject, DROPEFFEC
 }
 
 void CKitPlannerDropTarget::OnDragLeave(CWnd*) {
-  m_pLastDataObject = nullptr;
   m_dwLastScroll = 0xFFFF;
   if (m_pPlanner != nullptr) m_pPlanner->OnDragLeave();
 }
@@ -496,8 +492,14 @@ DROPEFFECT CKitPlannerDropTarget::OnDragScroll(CWnd*, DWORD dwKeyState, CPoint p
     dwScroll = w;
     if (!m_pPlanner->ScrollForDrag(w, 0, FALSE)) dwScroll = 0xFFFF;
   }
-  if (dwScroll != 0xFFFF && m_dwLastScroll == 0xFFFF && m_pLastDataObject != nullptr)
-    m_pPlanner->OnDragEnter(m_pLastDataObject, dwKeyState, point);
+  // Coming into the zone repeats the enter with the drag's data, read again
+  // from the object the drag holds (each enter and move is handed a wrapper
+  // of it that lives only for that call).
+  if (dwScroll != 0xFFFF && m_dwLastScroll == 0xFFFF && m_lpDataObject != nullptr) {
+    COleDataObject data;
+    data.Attach(m_lpDataObject, FALSE);
+    if (CKitPlannerManagerCtrl::HasAppointmentData(&data)) m_pPlanner->OnDragEnter(&data, dwKeyState, point);
+  }
   if (dwScroll == 0xFFFF) {
     m_dwLastScroll = 0xFFFF;
     return DROPEFFECT_NONE;

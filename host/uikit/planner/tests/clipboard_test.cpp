@@ -414,6 +414,50 @@ TEST_F(PlannerClipboardTest, DraggingNearTheEdgeScrollsOnTheClock) {
 
 namespace {
 
+// The planner's drop target as the desktop drives it: through its COM
+// interface, each call handing it the drag's data anew.
+class DrivenTarget : public CKitPlannerDropTarget {
+ public:
+  explicit DrivenTarget(CKitPlannerManagerCtrl* planner) {
+    m_pPlanner = planner;
+    m_hWnd = planner->GetSafeHwnd();  // the planner's own target stays registered
+  }
+  ~DrivenTarget() override { m_hWnd = nullptr; }
+  IDropTarget* Com() { return &m_xDropTarget; }
+};
+
+// Coming into the scroll band at the view's edge during a drag enters again
+// with the drag's data: the dragged appointment is still shown, there.
+TEST_F(PlannerClipboardTest, TheScrollBandEntersAgainWithTheDragsData) {
+  Make();
+  planner_->SetTimeStepIndex(1);
+  Day()->OnVScroll(SB_THUMBPOSITION, 8, nullptr);
+  CKitAppointment source(D(2024, 3, 1, 10), D(2024, 3, 1, 11), "from elsewhere");
+  Planner::AppArray ar;
+  ar.Add(&source);
+  CSharedFile file;
+  ASSERT_TRUE(Planner::SerializeTo(file, ar));
+  COleDataSource data;
+  data.CacheGlobalData(static_cast<CLIPFORMAT>(Planner::GetClipboardFormat()), file.Detach());
+  DrivenTarget target(planner_.get());
+  CRect area;
+  planner_->GetDragScrollRect(area);
+  auto screen = [&](CPoint p) {
+    planner_->ClientToScreen(&p);
+    return POINTL{p.x, p.y};
+  };
+  DWORD effect = DROPEFFECT_MOVE | DROPEFFECT_COPY;
+  ASSERT_EQ(target.Com()->DragEnter(data.GetDataObject(), 0, screen(area.CenterPoint()), &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+  effect = DROPEFFECT_MOVE | DROPEFFECT_COPY;
+  const CPoint bottom(area.CenterPoint().x, area.bottom - 2);
+  ASSERT_EQ(target.Com()->DragOver(0, screen(bottom), &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_SCROLL | DROPEFFECT_MOVE));
+  ASSERT_EQ(Day()->GetDraggedAppointments().GetSize(), 1);
+  EXPECT_EQ(std::string(Day()->GetDraggedAppointments()[0]->GetDescription()), "from elsewhere");
+  target.Com()->DragLeave();
+}
+
 // The feedback of a drag over the day view: the dragged appointment shown
 // where it would land, made all-day over the all-day area and timed again
 // over the grid, with the whole view laid out again when the area changes.

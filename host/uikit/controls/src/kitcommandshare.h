@@ -9,6 +9,7 @@
 
 #include "kitmenubar.h"
 #include "kitpopupmenu.h"
+#include "kittoolbardiscard.h"
 
 namespace kit_controls {
 
@@ -47,13 +48,14 @@ inline void DropDownParentChanged(CKitToolbarMenuButton& button, CWnd* pWndParen
   button.m_pParentBar = pWndParent;
 }
 
-// A bar torn off a popup: it goes with its window.
+// A bar torn off a popup: it goes with its window until a frame lists it.
 template <class Bar>
-class TornOffBar : public Bar {
+class TornOffBar : public Bar, public CKitTornOffBarLink {
  public:
   template <class... Args>
   explicit TornOffBar(Args&&... args) : Bar(std::forward<Args>(args)...) {}
   BOOL m_bWindowMade = FALSE;
+  void SetDeleteWithWindow(BOOL bDelete) override { m_bWindowMade = bDelete; }
 
  protected:
   void PostNcDestroy() override {

@@ -12,6 +12,8 @@
 #include "kitcontextmenu.h"
 #include "kitframewnd.h"
 #include "kitmenubar.h"
+#include "kitcolormenubutton.h"
+#include "kitcolorbar.h"
 #include "kitpopupmenu.h"
 #include "kittoolbarkit.h"
 #include "kitusertools.h"
@@ -203,6 +205,45 @@ TEST_F(TearOffTest, TheStripAddsTenPixelsAndFloatsAToolbar) {
   else
     torn->DestroyWindow();
   nv::test::RunUntilIdle();
+}
+
+// A colour popup torn off in a framework frame: the frame lists the colour
+// bar and owns it, so the bar's window going does not delete it (the frame
+// does, once, when it goes).
+TEST_F(TearOffTest, AColourBarTornOffIsDeletedOnceByItsFrame) {
+  auto* colour = new CKitColorMenuButton(5000, "Fill");
+  colour->EnableTearOff(779, 3, 2);
+  bar_.InsertButton(colour);
+  colour->SetRect(CRect(50, 0, 90, 22));
+  nv::test::RunUntilIdle();
+  ASSERT_TRUE(colour->OpenPopupMenu(&bar_));
+  nv::test::RunUntilIdle();
+  CKitPopupMenu* popup = colour->GetPopupMenu();
+  ASSERT_NE(popup, nullptr);
+  CRect strip = popup->m_rectTearOffStrip;
+  ASSERT_FALSE(strip.IsRectEmpty());
+  popup->ClientToScreen(strip);
+  nv::test::MouseDown(strip.CenterPoint().x, strip.CenterPoint().y);
+  nv::test::RunUntilIdle();
+  nv::test::MouseMove(strip.CenterPoint().x + 60, strip.CenterPoint().y + 80);
+  nv::test::MouseUp(strip.CenterPoint().x + 60, strip.CenterPoint().y + 80);
+  nv::test::RunUntilIdle();
+  CKitToolBar* torn = nullptr;
+  for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos;) {
+    auto* bar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+    if (bar && bar->GetDlgCtrlID() == 779) torn = bar;
+  }
+  ASSERT_NE(torn, nullptr);
+  EXPECT_NE(DYNAMIC_DOWNCAST(CKitColorBar, torn), nullptr);
+  EXPECT_NE(frame_->GetFrameImpl()->m_listTearOffToolbars.Find(torn), nullptr);
+  if (CWnd* mini = torn->GetParentMiniFrame(TRUE))
+    mini->DestroyWindow();
+  else
+    torn->DestroyWindow();
+  nv::test::RunUntilIdle();
+  // Still the frame's, with no window: the frame deletes it in the tear-down.
+  EXPECT_NE(frame_->GetFrameImpl()->m_listTearOffToolbars.Find(torn), nullptr);
+  EXPECT_EQ(torn->GetSafeHwnd(), nullptr);
 }
 
 // Fault: a tear-off cancelled with Escape destroyed the new toolbar's window,

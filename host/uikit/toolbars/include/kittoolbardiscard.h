@@ -12,3 +12,14 @@ void KitDiscardToolbar(CKitToolBar* pToolBar);
 // destroyed, and deleted when the list held it (a bar no frame listed
 // deletes itself with its window, if it is one that does).
 void KitDiscardTearOffToolbar(CWnd* pFrame, CKitToolBar* pToolBar);
+
+// What a bar torn off a popup menu lets the menu tell it: it deletes itself
+// with its window until a frame lists it, and the listing frame owns it from
+// then on. Every class of bar a popup builds for tearing off takes it.
+class CKitTornOffBarLink {
+ public:
+  virtual void SetDeleteWithWindow(BOOL bDelete) = 0;
+
+ protected:
+  ~CKitTornOffBarLink() = default;
+};

@@ -51,9 +51,10 @@ CKitToolbarFrameHooks* HooksOf(CWnd* frame) { return CKitToolbarFrameHooks::Of(f
 
 // A bar torn off a popup menu. The frame that lists it owns it; one that no
 // frame lists deletes itself with its window.
-class TornOffToolBar : public CKitToolBar {
+class TornOffToolBar : public CKitToolBar, public CKitTornOffBarLink {
  public:
   BOOL m_bDeleteWithWindow = FALSE;
+  void SetDeleteWithWindow(BOOL bDelete) override { m_bDeleteWithWindow = bDelete; }
 
  protected:
   void PostNcDestroy() override {
@@ -1072,7 +1073,10 @@ BOOL CKitPopupMenu::TearOffIntoToolBar(CPoint point) {
     bar = BuildTearOffToolBar(frame, id, name);
     if (!bar) return FALSE;
     CKitToolbarFrameHooks* hooks = HooksOf(frame);
-    if (hooks && hooks->AddTearOffToolbar(bar)) static_cast<TornOffToolBar*>(bar)->m_bDeleteWithWindow = FALSE;
+    // Listed, the bar is the frame's: it no longer deletes itself. (Bars of
+    // other classes built by derived popups take the same word.)
+    if (hooks && hooks->AddTearOffToolbar(bar))
+      if (auto* link = dynamic_cast<CKitTornOffBarLink*>(bar)) link->SetDeleteWithWindow(FALSE);
     if (hooks && !hooks->OnMenuTornOff(this, bar)) {
       KitDiscardTearOffToolbar(frame, bar);
       return FALSE;

@@ -529,7 +529,8 @@ BOOL CKitOutlookWnd::SetActiveTab(int iTab) {
       wnd->SetFocus();
     }
   }
-  FireChangeActiveTab(iTab);
+  // The owners hear of the change from whoever made it (a click, the
+  // toolbar, a tab removed or shown), once.
   return TRUE;
 }
 

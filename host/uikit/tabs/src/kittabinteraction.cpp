@@ -161,7 +161,6 @@ void CKitBaseTabWnd::OnLButtonUp(UINT nFlags, CPoint point) {
     if (pressed >= 0 && highlighted == pressed && pressed < m_iTabsNum && pressed != m_iActiveTab) {
       m_iPrevActiveTab = m_iActiveTab;
       m_bUserSelectedTab = TRUE;
-      m_bActiveTabChangeSent = FALSE;
       const BOOL done = SetActiveTab(pressed);
       m_bUserSelectedTab = FALSE;
       if (!done) {
@@ -170,9 +169,7 @@ void CKitBaseTabWnd::OnLButtonUp(UINT nFlags, CPoint point) {
         ReleaseCapture();
         return;
       }
-      // Once: a window whose activation told its owners already (the
-      // navigation pane) is not heard twice.
-      if (!m_bActiveTabChangeSent) FireChangeActiveTab(m_iActiveTab);
+      FireChangeActiveTab(m_iActiveTab);
     }
     m_iPressed = -1;
     if (!IsStyle4Tab()) m_iHighlighted = -1;

@@ -253,7 +253,7 @@ TEST_F(NavigationTest, ToolbarButtonsActivateTheirPages) {
   frame().heard.clear();
   Click(toolbar, toolbar.GetButton(1)->Rect().CenterPoint());
   EXPECT_EQ(pane.GetActiveTab(), 3);
-  EXPECT_NE(std::find(frame().heard.begin(), frame().heard.end(), "change 3"), frame().heard.end());
+  EXPECT_EQ(std::count(frame().heard.begin(), frame().heard.end(), "change 3"), 1);
   toolbar.OnUpdateCmdUI(nullptr, FALSE);
   EXPECT_TRUE(toolbar.GetButton(1)->m_nStyle & TBBS_CHECKED) << "the active page's button is checked";
   EXPECT_FALSE(toolbar.GetButton(0)->m_nStyle & TBBS_CHECKED);

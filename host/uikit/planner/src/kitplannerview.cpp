@@ -930,6 +930,9 @@ void CKitPlannerView::OnActivate(CKitPlannerManagerCtrl* pPlanner, const CKitPla
 void CKitPlannerView::OnDeactivate(CKitPlannerManagerCtrl*) {
   if (!m_bActive) return;
   EndEditing();
+  // An edit the timer was to open goes with the view: coming back must not
+  // open the editor by itself, and the planner's timer is the next view's.
+  StopEditTimer();
   m_bActive = FALSE;
   m_pPlanner = nullptr;
 }

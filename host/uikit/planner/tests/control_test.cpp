@@ -397,6 +397,19 @@ TEST_F(PlannerWindowTest, TheEditorOpensAfterTheEditTimeAndCommitsOrCancels) {
   nv::test::RunUntilIdle();
   planner_->AdjustLayout(TRUE);
   EXPECT_EQ(QueriedAt(0)->GetDescription(), "old text new!");
+
+  // Another view before the timer fired: no editor, then or on coming back,
+  // and a click on the text arms the timer there again.
+  nv::test::RunFor(1000);
+  Click(text);
+  ASSERT_NE(View()->m_nEditTimer, 0u);
+  const int type = planner_->GetType();
+  planner_->SetType(3);
+  nv::test::RunFor(::GetDoubleClickTime());
+  planner_->SetType(type);
+  nv::test::RunFor(::GetDoubleClickTime());
+  EXPECT_FALSE(QueriedAt(0)->IsEditing());
+  EXPECT_EQ(View()->m_nEditTimer, 0u);
 }
 
 TEST_F(PlannerWindowTest, KeysReachTheOwnerAfterTheView) {

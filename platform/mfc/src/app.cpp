@@ -427,8 +427,9 @@ LPCSTR AFXAPI AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrB
   // One class per combination, named after it, registered once per process.
   // The name answered stays valid for the life of the process (callers keep
   // it in statics): each distinct name is kept once.
-  static std::mutex namesLock;
-  static std::set<std::string> names;
+  // Never freed: code that runs while the process ends may still use a name.
+  static std::mutex& namesLock = *new std::mutex;
+  static std::set<std::string>& names = *new std::set<std::string>;
   char buffer[96];
   snprintf(buffer, sizeof(buffer), "Afx:%x:%p:%p:%p", nClassStyle, static_cast<void*>(hCursor),
            static_cast<void*>(hbrBackground), static_cast<void*>(hIcon));

@@ -625,10 +625,16 @@ void CScriptEngine::ReportError(const std::string& text) {
 
 const ScriptCommandEntry* CScriptEngine::LookupToken(const std::string& token, CDataBuffer& value, std::string& name,
                                                      size_t& consumed) {
-  // Library items are tried first: by the whole token (a label may hold a
-  // comment marker), then by the word it starts with, so that a comment right
-  // behind a call does not hide it.
-  const std::string word = CLibraryItemMap::Exists(token) ? token : WordOf(token);
+  // Library items are tried first: by the whole token, then by the longest
+  // part of it before a comment marker (a label may hold a marker itself, and
+  // a comment right behind a call must not hide it).
+  std::string word = token;
+  if (!CLibraryItemMap::Exists(word))
+    for (size_t cut : MarkerPositions(token))
+      if (CLibraryItemMap::Exists(token.substr(0, cut))) {
+        word = token.substr(0, cut);
+        break;
+      }
   if (CLibraryItemMap::Exists(word)) {
     name = word;
     consumed = word.size();

@@ -279,16 +279,17 @@ const ScriptCommandEntry* CScriptInterpreter::LookupToken(const std::string& tok
   return nullptr;
 }
 
-std::string CScriptInterpreter::WordOf(const std::string& token) {
-  std::string word = token;
-  if (word.empty() || word[0] == '"') return word;
+std::vector<size_t> CScriptInterpreter::MarkerPositions(const std::string& token) {
+  std::vector<size_t> cuts;
+  if (token.empty() || token[0] == '"') return cuts;
   for (const ScriptCommandEntry* e = ScriptCommandTable; e->id != 0 || e->flags != 0; ++e) {
     if (e->Match() != kMatchComment) continue;
-    const size_t pos = word.find(e->pattern);
-    if (pos == 0) return token;
-    if (pos != std::string::npos) word.resize(pos);
+    const std::string_view marker(e->pattern);
+    for (size_t pos = token.find(marker, 1); pos != std::string::npos; pos = token.find(marker, pos + 1))
+      cuts.push_back(pos);
   }
-  return word;
+  std::sort(cuts.rbegin(), cuts.rend());
+  return cuts;
 }
 
 BOOL CScriptInterpreter::ScanToken() {

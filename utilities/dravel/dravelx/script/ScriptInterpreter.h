@@ -112,10 +112,9 @@ class CScriptInterpreter {
   virtual BOOL StopEngine(BOOL bWait);
   virtual const ScriptCommandEntry* LookupToken(const std::string& token, CDataBuffer& value, std::string& name,
                                                 size_t& consumed);
-  // The word a token starts with: a comment marker inside it ends the word
-  // (the marker is read next); a token that starts with a marker or a quote
-  // is whole.
-  static std::string WordOf(const std::string& token);
+  // Where comment markers start inside a token (never at its start, none in a
+  // quoted token), the last first.
+  static std::vector<size_t> MarkerPositions(const std::string& token);
   virtual void OnVariableSet(const std::string&, const CDataBuffer&) {}
   virtual void OnVariableDeleted(const std::string&) {}
   virtual void OnPaused() {}

@@ -626,6 +626,14 @@ void CKitDateTimeCtrl::DrawDropButton(CDC* pDC, BOOL bEnabled) {
 
 void CKitDateTimeCtrl::OnLButtonDown(UINT, CPoint point) {
   m_nPendingDigit = -1;
+  if (m_pDropCalendar != nullptr && m_rectDropButton.PtInRect(point)) {
+    // The drop button closes the open calendar. Taking the focus first would
+    // close it through its loss of the focus, and the press would open it
+    // again.
+    CloseCalendarPopup(COleDateTime());
+    if (::IsWindow(m_hWnd)) SetFocus();
+    return;
+  }
   SetFocus();
   if (m_rectDropButton.PtInRect(point)) {
     if (m_bWantDropDown && m_bWantDate && m_bValueChecked) {

@@ -338,6 +338,16 @@ TEST_F(DateTimeTest, DropCalendarClosingPaths) {
   EXPECT_EQ(dt.m_pDropCalendar, nullptr);
   EXPECT_EQ(COleDateTime(dt.GetValue()), V(2024, 3, 15, 10, 20));
 
+  // The drop button again: closed, no date, and it stays closed.
+  cal = open();
+  ASSERT_NE(cal, nullptr);
+  parent_.changes = 0;
+  nv::test::Click(drop.x, drop.y);
+  nv::test::RunUntilIdle();
+  EXPECT_EQ(dt.m_pDropCalendar, nullptr);
+  EXPECT_EQ(parent_.changes, 0);
+  EXPECT_EQ(CWnd::GetFocus(), &dt);
+
   // The focus going elsewhere: no date.
   cal = open();
   ASSERT_NE(cal, nullptr);

@@ -1068,7 +1068,9 @@ BOOL CKitPlannerViewDay::OnKeyDown(UINT nChar, UINT, UINT) {
     QueryAppointments();
     AdjustLayout(TRUE);
   } else if (m_nScrollMax != 0) {
-    const COleDateTime t = GetDateFromPoint(m_rectView.TopLeft());
+    // The time of the first row shown: the grid's top edge itself belongs to
+    // no row (it reads as midnight), the pixel below it to the first.
+    const COleDateTime t = GetDateFromPoint(m_rectView.TopLeft() + CPoint(0, 1));
     const COleDateTime b = GetDateFromPoint(m_rectView.BottomRight());
     if (nChar == VK_UP) {
       if (MinuteOfDay(e) < MinuteOfDay(t)) OnVScroll(SB_LINEUP, 0, nullptr);

@@ -179,6 +179,21 @@ TEST_F(DayViewTest, KeysMoveAndExtendTheSelection) {
   }
 }
 
+// Up past the first row shown scrolls the grid up a row, as Down past the
+// last one scrolls it down, so the selection stays in sight.
+TEST_F(DayViewTest, UpAboveTheFirstRowShownScrollsUp) {
+  Make();
+  planner_->SetTimeStepIndex(1);  // more steps than the grid shows
+  planner_->SetFocus();
+  Key(VK_NEXT);
+  const int bottom = Day()->GetScrollPos();
+  ASSERT_GT(bottom, 0) << "the day's last step is shown at the bottom";
+  for (int i = 0; i < 96 && Day()->GetScrollPos() == bottom; ++i) Key(VK_UP);
+  EXPECT_EQ(Day()->GetScrollPos(), bottom - 1);
+  const int minutes = (bottom - 1) * Day()->GetStepMinutes();
+  EXPECT_EQ(planner_->GetSelectionStart(), D(2024, 3, 13, minutes / 60, minutes % 60, 0)) << "the first row shown";
+}
+
 TEST_F(DayViewTest, TheWorkWeekRunsMondayToFridayWhateverTheFirstDay) {
   SYSTEMTIME st{2024, 3, 0, 17, 12, 0, 0, 0};  // Sunday 17 March 2024
   FILETIME ft;

@@ -136,6 +136,8 @@ class CKitCalculator : public CKitPopupMenuBar {
   void FormatValue();
   void UpdateDisplay();
   void ApplyPendingOperator();
+  // M+ and the extra keys: the pending operation applied and finished.
+  void CompletePendingOperation();
   // The value the display text reads as.
   void ReadBackValue();
   // The edit the result goes to while its window is still there, else null.

@@ -363,10 +363,15 @@ void CKitCalculator::PositionButtons() {
     cell.DeflateRect(m, m);
     key->SetRect(cell);
     x += cellWidth;
-    if (++column == columns || !pos) {
+    const BOOL fullRow = ++column == columns;
+    // The backspace key ends with the full rows: a last row that extra keys
+    // leave short would pull it (and the display) to the left.
+    if (fullRow) {
       backspace.right = x - m;
       backspace.left = backspace.right - (cellWidth - 2 * m);
       m_rectDisplay.right = backspace.left - 2 * m;
+    }
+    if (fullRow || !pos) {
       column = 0;
       x = work.left;
       y += cellHeight;
@@ -444,6 +449,12 @@ void CKitCalculator::ApplyPendingOperator() {
   }
 }
 
+void CKitCalculator::CompletePendingOperation() {
+  ApplyPendingOperator();
+  // Done with: a "=" after it must not apply the operation to its own result.
+  m_nPendingOp = 0;
+}
+
 void CKitCalculator::TypeDigit(int nDigit) {
   if (m_bError) return;
   if (m_bNewNumber) {
@@ -465,7 +476,7 @@ void CKitCalculator::RunExtraCommand(UINT command) {
   NV_ASSERT(command >= idFirstExtra, "an extra key's command");
   // As with the operator keys, the pending operation completes only on a
   // number being typed: after "=" it was applied already.
-  if (!m_bNewNumber) ApplyPendingOperator();
+  if (!m_bNewNumber) CompletePendingOperation();
   FormatValue();
   UpdateDisplay();
   if (!m_pOwnerEdit)
@@ -597,7 +608,7 @@ BOOL CKitCalculator::InterceptButtonCommand(CKitToolbarButton* pButton) {
       m_dValue = m_dMemory;
       break;
     case idMPlus:
-      if (!m_bNewNumber) ApplyPendingOperator();
+      if (!m_bNewNumber) CompletePendingOperation();
       m_dMemory += m_dValue;
       m_bNewNumber = TRUE;
       break;

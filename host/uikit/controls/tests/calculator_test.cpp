@@ -134,6 +134,9 @@ TEST_F(CalculatorTest, KeySequencesShowTheirResults) {
       {"5 M+ 3 M+ C MR", "8"},
       {"5 M+ MC MR", "0"},
       {"2 + 3 M+ C MR", "5"},
+      // M+ finishes the operation: "=" after it keeps the result.
+      {"2 + 3 M+ =", "5"},
+      {"1 0 - 3 M+ =", "7"},
       // M+ after "=" adds what is shown, without running the operation again.
       {"4 * 2 = M+ C MR", "8"},
       {"4 MR", "0"},
@@ -251,6 +254,8 @@ TEST_F(CalculatorTest, ExtraKeysAddRowsAndReachTheirHandler) {
   EXPECT_TRUE(calc.ProcessKey('T', FALSE));
   EXPECT_EQ(calc.extra, std::vector<UINT>{101});
   EXPECT_EQ(std::string(calc.GetDisplay()), "7") << "the pending operation ran first";
+  Press(calc, "=");
+  EXPECT_EQ(std::string(calc.GetDisplay()), "7") << "and is done with: \"=\" does not run it again";
   EXPECT_TRUE(calc.ProcessKey('R', FALSE)) << "1/x comes before the extra key";
   EXPECT_EQ(calc.extra.size(), 1u);
   EXPECT_EQ(std::string(calc.GetDisplay()), "0.1428571428571428");
@@ -294,6 +299,24 @@ TEST_F(CalculatorTest, AChildControlLaysOutItsGrid) {
     EXPECT_EQ(keys[0].top, keys[4].top);
     EXPECT_LT(keys[4].top, keys[5].top);
     EXPECT_EQ(back.right, keys[4].right);
+    calc.DestroyWindow();
+  }
+
+  // Extra keys that leave the last row short: the backspace key and the
+  // display still end with the full rows.
+  for (int extra : {1, 3}) {
+    SCOPED_TRACE(extra);
+    CKitCalculator calc;
+    Make(calc, CRect(0, 0, 200, 260));
+    CStringList labels;
+    for (int i = 0; i < extra; ++i) labels.AddTail("&X");
+    calc.SetAdditionalCommands(labels);
+    calc.AdjustLayout();
+    const CRect display = calc.GetDisplayRect();
+    const CRect back = calc.GetButton(1)->Rect();
+    EXPECT_EQ(back.right, calc.GetButton(6)->Rect().right);
+    EXPECT_EQ(display.right, back.left - 2 * 3);
+    EXPECT_GT(display.Width(), 2 * back.Width());
     calc.DestroyWindow();
   }
 }

@@ -542,6 +542,8 @@ CKitColorMenuButton* CKitColorBar::GetParentMenuButton() const {
 }
 
 BOOL CKitColorBar::InterceptButtonCommand(CKitToolbarButton* pButton) {
+  // A greyed cell (its command disabled) chooses nothing.
+  if (pButton != nullptr && (pButton->m_nStyle & TBBS_DISABLED)) return TRUE;
   auto* popup = DYNAMIC_DOWNCAST(CKitPopupMenu, GetParent());
   CKitColorMenuButton* parentButton = GetParentMenuButton();
   COLORREF color = (COLORREF)-1;

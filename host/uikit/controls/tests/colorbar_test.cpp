@@ -674,6 +674,12 @@ TEST_F(ColorBarTest, ADisabledCommandGreysTheCellsAndTheirColour) {
   EXPECT_FALSE(bar.m_bEnabled);
   for (CColorButton* cell : Cells(bar)) EXPECT_TRUE(cell->m_nStyle & TBBS_DISABLED);
   EXPECT_NE(paintedCentre(), RGB(255, 0, 0));
+  // A greyed cell chooses nothing.
+  const COLORREF before = bar.GetColor();
+  frame_->commands.clear();
+  Click(bar, red);
+  EXPECT_TRUE(frame_->commands.empty());
+  EXPECT_EQ(bar.GetColor(), before);
 
   frame_->disableColor = false;
   bar.OnUpdateCmdUI(frame_, FALSE);

@@ -689,8 +689,14 @@ BOOL CKitPlannerManagerCtrl::UpdateAppointment(CKitAppointment* pApp, const COle
                                                BOOL bRedraw) {
   if (pApp == nullptr) return FALSE;
   // An updated occurrence becomes an exception of its series; the object
-  // stays the control's, in the queried array.
+  // stays the control's, in the queried array, until a query frees it: then
+  // the owner hears of the series, read before.
+  const BOOL bClone = pApp->IsRecurrenceClone();
+  const DWORD dwID = pApp->GetRecurrenceID();
   if (!m_pAppsStorage->Update(pApp, dtOld, FALSE)) return FALSE;
+  CKitAppointment* pNotify = pApp;
+  if (bQuery && bClone)
+    if (CKitAppointment* series = FindRecurrence(dwID)) pNotify = series;
   if (bQuery) {
     QueryAppointments();
   } else {
@@ -702,7 +708,7 @@ BOOL CKitPlannerManagerCtrl::UpdateAppointment(CKitAppointment* pApp, const COle
     m_pCurrentView->AdjustAppointments();
     RedrawNow();
   }
-  NotifyParent(KIT_PLANNER_UPDATE_APPOINTMENT, 0, reinterpret_cast<LPARAM>(pApp));
+  NotifyParent(KIT_PLANNER_UPDATE_APPOINTMENT, 0, reinterpret_cast<LPARAM>(pNotify));
   if (bQuery) UpdateCalendarMarks(nullptr);
   return TRUE;
 }

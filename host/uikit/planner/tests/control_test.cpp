@@ -224,6 +224,24 @@ TEST_F(PlannerWindowTest, AddingAnOccurrenceTellsTheOwnerOfItsSeries) {
   EXPECT_TRUE(QueriedAt(0)->IsChangedOccurrence());
 }
 
+// An occurrence updated with a query again: the query frees it, so the
+// owner hears of its series.
+TEST_F(PlannerWindowTest, UpdatingAnOccurrenceTellsTheOwnerOfItsSeries) {
+  Make();
+  CKitAppointment* master = AddDaily(D(2024, 3, 11), "stand-up");
+  ASSERT_EQ(Queried(), 1);
+  CKitAppointment* occurrence = QueriedAt(0);
+  ASSERT_TRUE(occurrence->IsRecurrenceClone());
+  const COleDateTime old = occurrence->GetStart();
+  occurrence->SetDescription("late stand-up");
+  owner_.notes.clear();
+  EXPECT_TRUE(planner_->UpdateAppointment(occurrence, old));
+  ASSERT_EQ(owner_.Count(KIT_PLANNER_UPDATE_APPOINTMENT), 1);
+  EXPECT_EQ(owner_.notes.back().lParam, reinterpret_cast<LPARAM>(master));
+  ASSERT_EQ(Queried(), 1);
+  EXPECT_EQ(QueriedAt(0)->GetDescription(), "late stand-up");
+}
+
 TEST_F(PlannerWindowTest, RemovalWithoutQueryLeavesNoHoleInTheQueriedArray) {
   Make();
   AddApp(D(2024, 3, 13, 9), D(2024, 3, 13, 10), "first");

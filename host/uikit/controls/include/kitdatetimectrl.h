@@ -98,6 +98,10 @@ class CKitDateTimeCtrl : public CButton {
   int m_nPendingDigit = -1;
   CKitSpinButtonCtrl m_wndSpin;
   CKitCalendar* m_pDropCalendar = nullptr;
+  // When the drop-down calendar last closed (tick count; valid once one
+  // closed): a press made before that took part in closing it.
+  DWORD m_dwCalendarClosedAt = 0;
+  BOOL m_bCalendarClosed = FALSE;
   BOOL m_bDropPressed = FALSE;
   BOOL m_bDropHot = FALSE;
   int m_nWidth = 0;

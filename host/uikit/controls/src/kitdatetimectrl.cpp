@@ -626,11 +626,15 @@ void CKitDateTimeCtrl::DrawDropButton(CDC* pDC, BOOL bEnabled) {
 
 void CKitDateTimeCtrl::OnLButtonDown(UINT, CPoint point) {
   m_nPendingDigit = -1;
-  if (m_pDropCalendar != nullptr && m_rectDropButton.PtInRect(point)) {
-    // The drop button closes the open calendar. Taking the focus first would
-    // close it through its loss of the focus, and the press would open it
-    // again.
-    CloseCalendarPopup(COleDateTime());
+  // A press made before the calendar closed is the press that closed it: on
+  // the desktop it takes the focus from the calendar before it arrives here.
+  const BOOL closedByThisPress =
+      m_bCalendarClosed && static_cast<LONG>(static_cast<DWORD>(::GetMessageTime()) - m_dwCalendarClosedAt) <= 0;
+  if ((m_pDropCalendar != nullptr || closedByThisPress) && m_rectDropButton.PtInRect(point)) {
+    // The drop button closes the open calendar, and this press opens
+    // nothing (taking the focus here first would close the calendar, and
+    // the press would then open a new one).
+    if (m_pDropCalendar != nullptr) CloseCalendarPopup(COleDateTime());
     if (::IsWindow(m_hWnd)) SetFocus();
     return;
   }
@@ -770,6 +774,8 @@ void CKitDateTimeCtrl::CloseCalendarPopup(COleDateTime date) {
   // Cleared first: closing the calendar moves the focus, which would report
   // the close a second time.
   m_pDropCalendar = nullptr;
+  m_dwCalendarClosedAt = ::GetTickCount();
+  m_bCalendarClosed = TRUE;
   BOOL changed = FALSE;
   if (!IsZero(date)) {
     const COleDateTime old(GetValue());

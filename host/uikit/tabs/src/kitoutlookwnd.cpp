@@ -903,7 +903,8 @@ DROPEFFECT CKitOutlookWnd::OnDragOver(COleDataObject* pDataObject, DWORD dwKeySt
   if (!pageButton) return DROPEFFECT_NONE;
   const int iTab = GetTabFromPoint(point);
   if (iTab < 0) return DROPEFFECT_NONE;
-  SetActiveTab(iTab);
+  // A page the drag brought forward is a change the owners hear of.
+  if (iTab != m_iActiveTab && SetActiveTab(iTab)) FireChangeActiveTab(iTab);
   return (dwKeyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
 }
 

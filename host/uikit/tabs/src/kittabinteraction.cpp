@@ -393,7 +393,8 @@ DROPEFFECT CKitTabDropTarget::OnDragOver(CWnd*, COleDataObject* pDataObject, DWO
   if (Accepts(pDataObject)) return m_pOwner->OnDragOver(pDataObject, dwKeyState, point);
   // Anything else dragged over a tab brings that tab to the front.
   const int under = m_pOwner->GetTabFromPoint(point);
-  if (under >= 0 && under != m_pOwner->GetActiveTab()) m_pOwner->SetActiveTab(under);
+  if (under >= 0 && under != m_pOwner->GetActiveTab() && m_pOwner->SetActiveTab(under))
+    m_pOwner->FireChangeActiveTab(under);
   return DROPEFFECT_NONE;
 }
 

@@ -417,7 +417,7 @@ TEST_F(PlannerWindowTest, TheEditorOpensAfterTheEditTimeAndCommitsOrCancels) {
   EXPECT_EQ(QueriedAt(0)->GetDescription(), "old text new!");
 
   // Another view before the timer fired: no editor, then or on coming back,
-  // and a click on the text arms the timer there again.
+  // and no timer left armed there.
   nv::test::RunFor(1000);
   Click(text);
   ASSERT_NE(View()->m_nEditTimer, 0u);

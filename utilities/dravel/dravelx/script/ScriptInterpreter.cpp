@@ -2,6 +2,7 @@
 
 #include <win32.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string_view>

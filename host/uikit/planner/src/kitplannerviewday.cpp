@@ -787,11 +787,13 @@ void DrawTimedFrame(CDC* pDC, const DayPiece& p, const CRect& rc) {
   const COLORREF clrDuration = DurationColor(p.a);
   CRect box = rc;
   if (p.nBorder & CKitAppointmentDrawStruct::BORDER_START) {
-    pDC->FillSolidRect(CRect(rc.left + 1, rc.top - 5, rc.right - 1, rc.top - 1), clrDuration);
+    // Four rows right above the box, between its frame and the one of the
+    // box grown by five.
+    pDC->FillSolidRect(CRect(rc.left + 1, rc.top - 4, rc.right - 1, rc.top), clrDuration);
     box.top -= 5;
   }
   if (p.nBorder & CKitAppointmentDrawStruct::BORDER_FINISH) {
-    pDC->FillSolidRect(CRect(rc.left + 1, rc.bottom + 1, rc.right - 1, rc.bottom + 5), clrDuration);
+    pDC->FillSolidRect(CRect(rc.left + 1, rc.bottom, rc.right - 1, rc.bottom + 4), clrDuration);
     box.bottom += 5;
   }
   pDC->Draw3dRect(box, clrFrame, clrFrame);

@@ -283,9 +283,11 @@ TEST_F(DayViewTest, TimedAppointmentsDrawBarsGripsAndShadows) {
   planner_->SelectAppointment(QueriedAt(0));
   kit::MemDC selected(client.Width(), client.Height());
   Paint(selected);
-  // Selected: grips in the duration colour above and below, no shadow.
-  EXPECT_EQ(selected.Pixel(r.left + 3, r.top - 3), red);
-  EXPECT_EQ(selected.Pixel(r.left + 3, r.bottom + 2), red);
+  // Selected: grips four rows high in the duration colour right above and
+  // below the box, framed with it; no shadow.
+  for (int y : {r.top - 4, r.top - 1, r.bottom, r.bottom + 3}) EXPECT_EQ(selected.Pixel(r.left + 3, y), red) << y;
+  for (int y : {r.top - 5, r.bottom + 4})
+    EXPECT_EQ(selected.Pixel(r.left + 3, y), globalData.clrWindowText) << "the frame at " << y;
   EXPECT_NE(plain.Pixel(r.left + 3, r.top - 3), red);
   const COLORREF clear = selected.Pixel(r.right + 1, r.CenterPoint().y);
   EXPECT_NE(shadowed, clear);

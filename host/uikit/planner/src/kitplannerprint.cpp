@@ -606,8 +606,12 @@ void CKitPlannerPrintDay::OnDrawTimeScale(CDC* pDC, const CRect& T) {
   CFont* pOldFont = pDC->SelectObject(&m_Font);
   const COLORREF clrOld = pDC->SetTextColor(m_clrText);
   int y = T.top + m_nCaptionHeight + m_nAllDayHeight - cy;
-  // Every hour is drawn: the page always holds the whole day.
-  for (int h = 0; h < 24; ++h) {
+  // The hours the grid holds whole: with many all-day appointments, a large
+  // font or a short page it holds fewer than 24, and the scale's further rows
+  // would print past the grid, over the footer or off the page.
+  const int gridRows = R > 0 ? std::min(static_cast<int>(m_rectApps.Height()) / R, 24 * n) : 0;
+  const int hours = gridRows / n;
+  for (int h = 0; h < hours; ++h) {
     const CRect row(T.left + 5 * cx, y, T.right - 5 * cx, y + n * R);
     if (n > 2)
       for (int k = 1; k < n; ++k) Line(pDC, row.right - 18 * cx, y + k * R, row.right, y + k * R);

@@ -161,6 +161,29 @@ TEST_F(PlannerPrintTest, ADayPagePrintsAllHoursAndPlacesOverlapsInColumns) {
   EXPECT_NE(texts.find("Wednesday"), std::string::npos);
 }
 
+// A day whose all-day appointments leave the grid fewer than 24 rows: the
+// time scale labels the hours the grid holds, and no more.
+TEST_F(PlannerPrintTest, TheTimeScaleEndsWithTheGrid) {
+  Make();
+  int rows = 24;
+  // All-day appointments, a few more each time, until they take some hours.
+  for (int added = 0; rows >= 24 && added < 60; added += 3) {
+    for (int i = 0; i < 3; ++i) AddApp(D(2024, 3, 13), D(2024, 3, 13), "all day", TRUE);
+    PrintTo(300, [&](CKitPlannerPrint& p) {
+      auto& day = static_cast<CKitPlannerPrintDay&>(p);
+      ASSERT_GT(day.GetRowHeight(), 0);
+      rows = day.GetAppsRect().Height() / day.GetRowHeight();
+    });
+  }
+  ASSERT_GT(rows, 1);
+  ASSERT_LT(rows, 24) << "the all-day area takes room from the grid";
+  const std::string texts = Texts();
+  int labels = 0;
+  for (const char* tail : {":00\n", " am\n", " pm\n"})
+    for (size_t at = texts.find(tail); at != std::string::npos; at = texts.find(tail, at + 1)) ++labels;
+  EXPECT_EQ(labels, rows);
+}
+
 TEST_F(PlannerPrintTest, AFullWeekCellCarriesAMoreMark) {
   Make();
   planner_->SetType(2);

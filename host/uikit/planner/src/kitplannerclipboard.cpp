@@ -472,6 +472,14 @@ void CKitPlannerDropTarget::OnDragLeave(CWnd*) {
 
 DROPEFFECT CKitPlannerDropTarget::OnDragScroll(CWnd*, DWORD dwKeyState, CPoint point) {
   if (m_pPlanner == nullptr) return DROPEFFECT_NONE;
+  // Nothing can be dropped on a read-only planner, nor anything but its
+  // appointments: the band does not scroll or offer a move for them.
+  if (m_pPlanner->IsReadOnly()) return DROPEFFECT_NONE;
+  if (m_lpDataObject != nullptr) {
+    COleDataObject data;
+    data.Attach(m_lpDataObject, FALSE);
+    if (!CKitPlannerManagerCtrl::HasAppointmentData(&data)) return DROPEFFECT_NONE;
+  }
   const DROPEFFECT answer = m_pPlanner->OnDragScroll(dwKeyState, point);
   if (answer != DROPEFFECT_SCROLL) return answer;
   CRect rect;
@@ -498,7 +506,7 @@ DROPEFFECT CKitPlannerDropTarget::OnDragScroll(CWnd*, DWORD dwKeyState, CPoint p
   if (dwScroll != 0xFFFF && m_dwLastScroll == 0xFFFF && m_lpDataObject != nullptr) {
     COleDataObject data;
     data.Attach(m_lpDataObject, FALSE);
-    if (CKitPlannerManagerCtrl::HasAppointmentData(&data)) m_pPlanner->OnDragEnter(&data, dwKeyState, point);
+    m_pPlanner->OnDragEnter(&data, dwKeyState, point);
   }
   if (dwScroll == 0xFFFF) {
     m_dwLastScroll = 0xFFFF;

@@ -456,6 +456,23 @@ TEST_F(PlannerClipboardTest, TheScrollBandEntersAgainWithTheDragsData) {
   ASSERT_EQ(Day()->GetDraggedAppointments().GetSize(), 1);
   EXPECT_EQ(std::string(Day()->GetDraggedAppointments()[0]->GetDescription()), "from elsewhere");
   target.Com()->DragLeave();
+
+  // Read-only, or dragging something else: the band neither scrolls nor
+  // offers a move.
+  COleDataSource text;
+  text.CacheGlobalData(CF_TEXT, ::GlobalAlloc(GMEM_MOVEABLE, 8));
+  for (bool readOnly : {true, false}) {
+    SCOPED_TRACE(readOnly);
+    planner_->SetReadOnly(readOnly);
+    IDataObject* dragged = readOnly ? data.GetDataObject() : text.GetDataObject();
+    effect = DROPEFFECT_MOVE | DROPEFFECT_COPY;
+    ASSERT_EQ(target.Com()->DragEnter(dragged, 0, screen(area.CenterPoint()), &effect), S_OK);
+    effect = DROPEFFECT_MOVE | DROPEFFECT_COPY;
+    ASSERT_EQ(target.Com()->DragOver(0, screen(bottom), &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    target.Com()->DragLeave();
+  }
+  planner_->SetReadOnly(FALSE);
 }
 
 // The feedback of a drag over the day view: the dragged appointment shown

@@ -715,12 +715,23 @@ BOOL CKitButton::MoveInRadioGroup(BOOL bForward) {
 }
 
 void CKitButton::ClearOtherRadios() {
-  CWnd* parent = GetParent();
-  if (!parent) return;
+  if (!GetParent()) return;
+  // Every member of the dialog group, also the disabled and hidden ones
+  // (which the dialog's group walk passes by): the group starts at the
+  // nearest control before or at this one with WS_GROUP and ends before the
+  // next one with it.
+  HWND start = m_hWnd;
   int steps = 0;
-  for (CWnd* w = parent->GetNextDlgGroupItem(this, FALSE); w && w->GetSafeHwnd() != m_hWnd && steps < kMaxGroupWalk;
-       w = parent->GetNextDlgGroupItem(w, FALSE), ++steps) {
-    CKitButton* b = KitButtonOf(w);
+  while (!(::GetWindowLong(start, GWL_STYLE) & WS_GROUP) && steps++ < kMaxGroupWalk) {
+    HWND before = ::GetWindow(start, GW_HWNDPREV);
+    if (!before) break;
+    start = before;
+  }
+  steps = 0;
+  for (HWND w = start; w && steps < kMaxGroupWalk; w = ::GetWindow(w, GW_HWNDNEXT), ++steps) {
+    if (w != start && (::GetWindowLong(w, GWL_STYLE) & WS_GROUP)) break;
+    if (w == m_hWnd) continue;
+    CKitButton* b = KitButtonOf(CWnd::FromHandlePermanent(w));
     if (b && b->m_bIsRadio && b->m_bIsChecked) {
       b->m_bIsChecked = FALSE;
       b->RedrawNow();

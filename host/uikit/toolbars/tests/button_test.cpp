@@ -263,9 +263,14 @@ TEST_F(KitButtonTest, RadioGroupByMouseKeysAndChecks) {
   r[3].EnableWindow(FALSE);
   nv::test::RunUntilIdle();
 
+  // A checked member that is disabled or hidden loses the check too.
+  r[3].m_bIsChecked = TRUE;
+  r[2].m_bIsChecked = TRUE;
   nv::test::Click(Center(r[0]).x, Center(r[0]).y);
   nv::test::RunUntilIdle();
   EXPECT_TRUE(r[0].IsChecked());
+  EXPECT_FALSE(r[2].IsChecked());
+  EXPECT_FALSE(r[3].IsChecked());
   nv::test::RunFor(1000, 100);
   nv::test::Click(Center(r[1]).x, Center(r[1]).y);
   nv::test::RunUntilIdle();

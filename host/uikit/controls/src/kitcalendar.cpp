@@ -650,10 +650,11 @@ DrawnRows DrawDayCells(const CKitCalendar& cal, CDC* pDC, const MonthDays& md, c
     CRect common;
     if (!common.IntersectRect(cells[k], clip)) continue;
     DrawDayCell(cal, pDC, md, cells[k], day, bold);
-    if (cells[k].bottom > rows.lastBottom) {
-      ++rows.count;
-      rows.lastBottom = cells[k].bottom;
-    }
+    // Rows are counted by their place in the grid, not among the cells the
+    // clip lets through: a repaint of one day low in the month still draws
+    // the week numbers and their line down to it.
+    rows.count = std::max(rows.count, k / 7 + 1);
+    rows.lastBottom = std::max(rows.lastBottom, static_cast<int>(cells[k].bottom));
   }
   bold.End();
   return rows;

@@ -4,6 +4,7 @@
 // auto-repeat on the manual clock, keys and drops reaching an attached
 // planner.
 #include <gtest/gtest.h>
+#include <win/displaytest.h>
 #include <win/testing.h>
 #include <win/testsandbox.h>
 
@@ -203,6 +204,31 @@ TEST_F(CalendarTest, WeekNumbersAgainstACountOfTheirOwn) {
   EXPECT_EQ(cal.m_arWeekNumbers[0], 1);
   cal.EnableWeekNumbers(FALSE);
   EXPECT_EQ(cal.m_arWeekNumbers.GetSize(), 0);
+}
+
+// One day repainted low in the month (a selection click, a colour): the
+// line beside the week numbers stays whole next to it.
+TEST_F(CalendarTest, RepaintingOneDayKeepsTheWeekNumbersLine) {
+  CKitCalendar cal;
+  Make(cal, CSize(10, 10));
+  cal.EnableWeekNumbers();
+  cal.SetFirstDayOfWeek(0);
+  cal.MoveWindow(0, 0, cal.m_sizeMonth.cx * 2 + 2, cal.m_sizeMonth.cy + 2);
+  cal.SetDate(D(2024, 3, 15));
+  nv::test::RunUntilIdle();
+  CRect sunday, monday;
+  ASSERT_TRUE(cal.GetDayRect(D(2024, 3, 24), sunday));
+  ASSERT_TRUE(cal.GetDayRect(D(2024, 3, 25), monday));
+  ASSERT_LT(sunday.left, monday.left) << "the Sunday starts its row";
+  // The line's column: the one left of the Sunday, up to two pixels off.
+  const int y = sunday.CenterPoint().y;
+  std::vector<COLORREF> before;
+  for (int x = sunday.left - 3; x <= sunday.left; ++x) before.push_back(nv::test::WindowPixel(cal.GetSafeHwnd(), x, y));
+  cal.RedrawDate(D(2024, 3, 24));
+  nv::test::RunUntilIdle();
+  std::vector<COLORREF> after;
+  for (int x = sunday.left - 3; x <= sunday.left; ++x) after.push_back(nv::test::WindowPixel(cal.GetSafeHwnd(), x, y));
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(CalendarTest, SingleSelectionClicks) {

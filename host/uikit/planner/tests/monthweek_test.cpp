@@ -128,6 +128,11 @@ TEST_F(MonthWeekTest, AFullCellHidesRowsAndShowsADownIcon) {
       EXPECT_EQ(n.wParam, static_cast<WPARAM>(View::HT_DOWNICON));
     }
   }
+  // Everything removed: no icon is left to show or click.
+  planner_->SetType(3);
+  ASSERT_EQ(View()->GetDownRects().GetSize(), 1);
+  EXPECT_TRUE(planner_->RemoveAllAppointments(TRUE));
+  EXPECT_EQ(View()->GetDownRects().GetSize(), 0);
 }
 
 TEST_F(MonthWeekTest, ALongAppointmentKeepsItsRowAcrossAWeekAndSplitsAtSunday) {

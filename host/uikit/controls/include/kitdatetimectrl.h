@@ -102,6 +102,7 @@ class CKitDateTimeCtrl : public CButton {
   // closed): a press made before that took part in closing it.
   DWORD m_dwCalendarClosedAt = 0;
   BOOL m_bCalendarClosed = FALSE;
+  static constexpr DWORD kPressBeforeCloseMs = 5000;
   BOOL m_bDropPressed = FALSE;
   BOOL m_bDropHot = FALSE;
   int m_nWidth = 0;

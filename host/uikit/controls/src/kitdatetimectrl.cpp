@@ -628,8 +628,11 @@ void CKitDateTimeCtrl::OnLButtonDown(UINT, CPoint point) {
   m_nPendingDigit = -1;
   // A press made before the calendar closed is the press that closed it: on
   // the desktop it takes the focus from the calendar before it arrives here.
-  const BOOL closedByThisPress =
-      m_bCalendarClosed && static_cast<LONG>(static_cast<DWORD>(::GetMessageTime()) - m_dwCalendarClosedAt) <= 0;
+  // (Looked at by the first press after a close only, and only a press of
+  // the last few seconds before it counts.)
+  const DWORD sinceThePress = m_dwCalendarClosedAt - static_cast<DWORD>(::GetMessageTime());
+  const BOOL closedByThisPress = m_bCalendarClosed && sinceThePress < kPressBeforeCloseMs;
+  m_bCalendarClosed = FALSE;
   if ((m_pDropCalendar != nullptr || closedByThisPress) && m_rectDropButton.PtInRect(point)) {
     // The drop button closes the open calendar, and this press opens
     // nothing (taking the focus here first would close the calendar, and

@@ -799,12 +799,12 @@ BOOL CKitPlannerManagerCtrl::RemoveAllAppointments(BOOL bRedraw) {
   const BOOL bWasEmpty = m_pAppsStorage->IsEmpty();
   // The selection goes with the query it points into, also when the storage
   // then refuses to let go of its appointments.
-  m_lsSelectedApps.RemoveAll();
+  ClearAppointmentSelection(FALSE);
   ClearQuery();
   if (!m_pAppsStorage->RemoveAll()) return FALSE;
   // Laid out again before the redraw: the up and down icons of days that were
-  // full are gone with their appointments.
-  if (bRedraw && GetSafeHwnd() != nullptr) m_pCurrentView->AdjustAppointments();
+  // full go with their appointments, and an all-day band with its rows.
+  if (bRedraw && GetSafeHwnd() != nullptr) AdjustLayout(FALSE);
   if (bRedraw) RedrawNow();
   if (!bWasEmpty) NotifyParent(KIT_PLANNER_REMOVE_ALL_APPOINTMENTS, 0, 0);
   UpdateCalendarMarks(nullptr);

@@ -315,6 +315,10 @@ class CKitBaseTabWnd : public CWnd, public CKitTabStrip {
 
   // Activates a tab the user pressed; FALSE when the owner vetoed.
   BOOL ActivateByUser(int iTab);
+  // A tab a drag over it brings forward (the tab drop target's): activated,
+  // the owners told once.
+  BOOL ActivateByDrag(int iTab);
+  friend class CKitTabDropTarget;
   static BOOL IsMDIClientArea(CWnd* pWnd);
 
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);

@@ -31,6 +31,15 @@ END_MESSAGE_MAP()
 
 // ------------------------------------------------------------------ presses
 
+BOOL CKitBaseTabWnd::ActivateByDrag(int iTab) {
+  // The owners hear of it once, whether or not this window's activation
+  // tells them itself.
+  m_bActiveTabChangeSent = FALSE;
+  if (!SetActiveTab(iTab)) return FALSE;
+  if (!m_bActiveTabChangeSent) FireChangeActiveTab(m_iActiveTab);
+  return TRUE;
+}
+
 BOOL CKitBaseTabWnd::ActivateByUser(int iTab) {
   m_iPrevActiveTab = m_iActiveTab;
   m_bActiveTabChangeSent = FALSE;
@@ -393,8 +402,7 @@ DROPEFFECT CKitTabDropTarget::OnDragOver(CWnd*, COleDataObject* pDataObject, DWO
   if (Accepts(pDataObject)) return m_pOwner->OnDragOver(pDataObject, dwKeyState, point);
   // Anything else dragged over a tab brings that tab to the front.
   const int under = m_pOwner->GetTabFromPoint(point);
-  if (under >= 0 && under != m_pOwner->GetActiveTab() && m_pOwner->SetActiveTab(under))
-    m_pOwner->FireChangeActiveTab(under);
+  if (under >= 0 && under != m_pOwner->GetActiveTab()) m_pOwner->ActivateByDrag(under);
   return DROPEFFECT_NONE;
 }
 

@@ -62,6 +62,15 @@ class EditListTest : public ::testing::Test {
                       reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
     nv::test::RunUntilIdle();
   }
+  // The key pressed with Alt held, as the keyboard sends it.
+  static void AltKey(UINT vk) {
+    nv::test::KeyDown(VK_MENU);
+    nv::test::RunUntilIdle();
+    nv::test::Key(vk);
+    nv::test::RunUntilIdle();
+    nv::test::KeyUp(VK_MENU);
+    nv::test::RunUntilIdle();
+  }
   HWND Editor() { return reinterpret_cast<HWND>(::SendMessage(list_.GetListWindow(), LVM_GETEDITCONTROL, 0, 0)); }
   bool ButtonsEnabled() {
     bool all = true;
@@ -177,30 +186,9 @@ TEST_F(EditListTest, MovesAndDeletesKeepDataAndSelection) {
       {"Move up on the first: nothing", [&] { Press(CKitEditListBase::BGS_UP); }, "alpha:1* beta:2 gamma:3", {}},
       {"Move down", [&] { Press(CKitEditListBase::BGS_DOWN); }, "beta:2 alpha:1* gamma:3", {"down 1"}},
       // Alt with a key reaches the list view as a system key.
-      {"Alt+Down is Move down", [&] {
-         nv::test::KeyDown(VK_MENU);
-         nv::test::RunUntilIdle();
-         nv::test::Key(VK_DOWN);
-         nv::test::RunUntilIdle();
-         nv::test::KeyUp(VK_MENU);
-         nv::test::RunUntilIdle();
-       }, "beta:2 gamma:3 alpha:1*", {"down 2"}},
-      {"Alt+Up is Move up", [&] {
-         nv::test::KeyDown(VK_MENU);
-         nv::test::RunUntilIdle();
-         nv::test::Key(VK_UP);
-         nv::test::RunUntilIdle();
-         nv::test::KeyUp(VK_MENU);
-         nv::test::RunUntilIdle();
-       }, "beta:2 alpha:1* gamma:3", {"up 1"}},
-      {"Alt+Down again", [&] {
-         nv::test::KeyDown(VK_MENU);
-         nv::test::RunUntilIdle();
-         nv::test::Key(VK_DOWN);
-         nv::test::RunUntilIdle();
-         nv::test::KeyUp(VK_MENU);
-         nv::test::RunUntilIdle();
-       }, "beta:2 gamma:3 alpha:1*", {"down 2"}},
+      {"Alt+Down is Move down", [&] { AltKey(VK_DOWN); }, "beta:2 gamma:3 alpha:1*", {"down 2"}},
+      {"Alt+Up is Move up", [&] { AltKey(VK_UP); }, "beta:2 alpha:1* gamma:3", {"up 1"}},
+      {"Alt+Down again", [&] { AltKey(VK_DOWN); }, "beta:2 gamma:3 alpha:1*", {"down 2"}},
       {"Move down on the last: nothing", [&] { Press(CKitEditListBase::BGS_DOWN); }, "beta:2 gamma:3 alpha:1*", {}},
       {"Up without Alt moves the selection only", [&] { nv::test::Key(VK_UP); }, "beta:2 gamma:3* alpha:1", {}},
       {"Delete key on the middle", [&] { nv::test::Key(VK_DELETE); }, "beta:2 alpha:1*", {"can delete 1"}},

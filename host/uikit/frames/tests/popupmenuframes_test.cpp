@@ -155,6 +155,32 @@ class TearOffTest : public ::testing::Test {
     nv::test::RunUntilIdle();
     return button_->GetPopupMenu();
   }
+  // Pressed on the popup's strip and dragged out of it; the drag runs its
+  // own loop, so the release is queued first. The bar it made, by its id.
+  static CKitToolBar* TearOff(CKitPopupMenu* popup, UINT id) {
+    CRect strip = popup->m_rectTearOffStrip;
+    popup->ClientToScreen(strip);
+    nv::test::MouseDown(strip.CenterPoint().x, strip.CenterPoint().y);
+    nv::test::RunUntilIdle();
+    nv::test::MouseMove(strip.CenterPoint().x + 60, strip.CenterPoint().y + 80);
+    nv::test::MouseUp(strip.CenterPoint().x + 60, strip.CenterPoint().y + 80);
+    nv::test::RunUntilIdle();
+    CKitToolBar* torn = nullptr;
+    for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos;) {
+      auto* bar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
+      if (bar && static_cast<UINT>(bar->GetDlgCtrlID()) == id) torn = bar;
+    }
+    return torn;
+  }
+  // Its window goes (with the mini frame that holds it, if any).
+  static void CloseTornOff(CKitToolBar* torn) {
+    if (CWnd* mini = torn->GetParentMiniFrame(TRUE))
+      mini->DestroyWindow();
+    else
+      torn->DestroyWindow();
+    nv::test::RunUntilIdle();
+  }
+
   CKitFrameWnd* frame_ = nullptr;
   CKitToolBar bar_;
   CKitToolbarMenuButton* button_ = nullptr;
@@ -180,17 +206,7 @@ TEST_F(TearOffTest, TheStripAddsTenPixelsAndFloatsAToolbar) {
 
   // Pressed on the strip and dragged out of it: a floating toolbar named
   // after the item.
-  nv::test::MouseDown(strip.CenterPoint().x, strip.CenterPoint().y);
-  nv::test::RunUntilIdle();
-  // The drag that follows runs its own loop: the release is queued first.
-  nv::test::MouseMove(strip.CenterPoint().x + 60, strip.CenterPoint().y + 80);
-  nv::test::MouseUp(strip.CenterPoint().x + 60, strip.CenterPoint().y + 80);
-  nv::test::RunUntilIdle();
-  CKitToolBar* torn = nullptr;
-  for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos;) {
-    auto* bar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
-    if (bar && bar->GetDlgCtrlID() == 777) torn = bar;
-  }
+  CKitToolBar* torn = TearOff(popup, 777);
   ASSERT_NE(torn, nullptr);
   CString name;
   torn->GetWindowText(name);
@@ -200,11 +216,7 @@ TEST_F(TearOffTest, TheStripAddsTenPixelsAndFloatsAToolbar) {
   // The frame listed the bar and deletes it when it goes; its window may go
   // first (its mini frame takes it along).
   EXPECT_NE(frame_->GetFrameImpl()->m_listTearOffToolbars.Find(torn), nullptr);
-  if (CWnd* mini = torn->GetParentMiniFrame(TRUE))
-    mini->DestroyWindow();
-  else
-    torn->DestroyWindow();
-  nv::test::RunUntilIdle();
+  CloseTornOff(torn);
 }
 
 // A colour popup torn off in a framework frame: the frame lists the colour
@@ -220,27 +232,12 @@ TEST_F(TearOffTest, AColourBarTornOffIsDeletedOnceByItsFrame) {
   nv::test::RunUntilIdle();
   CKitPopupMenu* popup = colour->GetPopupMenu();
   ASSERT_NE(popup, nullptr);
-  CRect strip = popup->m_rectTearOffStrip;
-  ASSERT_FALSE(strip.IsRectEmpty());
-  popup->ClientToScreen(strip);
-  nv::test::MouseDown(strip.CenterPoint().x, strip.CenterPoint().y);
-  nv::test::RunUntilIdle();
-  nv::test::MouseMove(strip.CenterPoint().x + 60, strip.CenterPoint().y + 80);
-  nv::test::MouseUp(strip.CenterPoint().x + 60, strip.CenterPoint().y + 80);
-  nv::test::RunUntilIdle();
-  CKitToolBar* torn = nullptr;
-  for (POSITION pos = CKitToolBar::GetAllToolbars().GetHeadPosition(); pos;) {
-    auto* bar = DYNAMIC_DOWNCAST(CKitToolBar, CKitToolBar::GetAllToolbars().GetNext(pos));
-    if (bar && bar->GetDlgCtrlID() == 779) torn = bar;
-  }
+  ASSERT_FALSE(popup->m_rectTearOffStrip.IsRectEmpty());
+  CKitToolBar* torn = TearOff(popup, 779);
   ASSERT_NE(torn, nullptr);
   EXPECT_NE(DYNAMIC_DOWNCAST(CKitColorBar, torn), nullptr);
   EXPECT_NE(frame_->GetFrameImpl()->m_listTearOffToolbars.Find(torn), nullptr);
-  if (CWnd* mini = torn->GetParentMiniFrame(TRUE))
-    mini->DestroyWindow();
-  else
-    torn->DestroyWindow();
-  nv::test::RunUntilIdle();
+  CloseTornOff(torn);
   // Still the frame's, with no window: the frame deletes it in the tear-down.
   EXPECT_NE(frame_->GetFrameImpl()->m_listTearOffToolbars.Find(torn), nullptr);
   EXPECT_EQ(torn->GetSafeHwnd(), nullptr);

@@ -414,6 +414,18 @@ TEST_F(PlannerClipboardTest, DraggingNearTheEdgeScrollsOnTheClock) {
 
 namespace {
 
+// A drag's data: one appointment, in the planner's format, as another
+// planner offers it.
+bool OfferAppointment(COleDataSource& data) {
+  CKitAppointment source(D(2024, 3, 1, 10), D(2024, 3, 1, 11), "from elsewhere");
+  Planner::AppArray ar;
+  ar.Add(&source);
+  CSharedFile file;
+  if (!Planner::SerializeTo(file, ar)) return false;
+  data.CacheGlobalData(static_cast<CLIPFORMAT>(Planner::GetClipboardFormat()), file.Detach());
+  return true;
+}
+
 // The planner's drop target as the desktop drives it: through its COM
 // interface, each call handing it the drag's data anew.
 class DrivenTarget : public CKitPlannerDropTarget {
@@ -432,13 +444,8 @@ TEST_F(PlannerClipboardTest, TheScrollBandEntersAgainWithTheDragsData) {
   Make();
   planner_->SetTimeStepIndex(1);
   Day()->OnVScroll(SB_THUMBPOSITION, 8, nullptr);
-  CKitAppointment source(D(2024, 3, 1, 10), D(2024, 3, 1, 11), "from elsewhere");
-  Planner::AppArray ar;
-  ar.Add(&source);
-  CSharedFile file;
-  ASSERT_TRUE(Planner::SerializeTo(file, ar));
   COleDataSource data;
-  data.CacheGlobalData(static_cast<CLIPFORMAT>(Planner::GetClipboardFormat()), file.Detach());
+  ASSERT_TRUE(OfferAppointment(data));
   DrivenTarget target(planner_.get());
   CRect area;
   planner_->GetDragScrollRect(area);
@@ -482,13 +489,8 @@ TEST_F(PlannerClipboardTest, DragFeedbackFollowsTheAreaUnderThePointer) {
   Make();
   planner_->SetDateInterval(D(2024, 3, 13), D(2024, 3, 14));
   Day()->OnVScroll(SB_TOP, 0, nullptr);
-  CKitAppointment source(D(2024, 3, 1, 10), D(2024, 3, 1, 11), "from elsewhere");
-  Planner::AppArray ar;
-  ar.Add(&source);
-  CSharedFile file;
-  ASSERT_TRUE(Planner::SerializeTo(file, ar));
   COleDataSource data;
-  data.CacheGlobalData(static_cast<CLIPFORMAT>(Planner::GetClipboardFormat()), file.Detach());
+  ASSERT_TRUE(OfferAppointment(data));
   COleDataObject object;
   object.Attach(data.GetDataObject(), FALSE);
 

@@ -43,6 +43,8 @@ CKitPlannerView::~CKitPlannerView() {
   // allows, so the two handles are simply dropped.
   m_hCursorResizeWE = nullptr;
   m_hCursorResizeNS = nullptr;
+  // The font is the one the owner passed (WM_SETFONT): the owner's to delete.
+  m_Font.Detach();
 }
 
 COleDateTime CKitPlannerView::DayOf(const COleDateTime& date) { return kitplanner::DateOnly(date); }

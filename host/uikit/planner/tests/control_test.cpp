@@ -40,6 +40,25 @@ TEST_F(PlannerWindowTest, ConstructionShowsTodayAtTheFirstWorkingHour) {
   EXPECT_TRUE(rule->IsKindOf(RUNTIME_CLASS(CKitRecurrenceRuleWeekly)));
 }
 
+// A font the owner passes with WM_SETFONT stays the owner's: the planner
+// uses it and does not delete it when it goes.
+TEST_F(PlannerWindowTest, TheOwnersFontOutlivesThePlanner) {
+  Make();
+  LOGFONT lf{};
+  lf.lfHeight = -13;
+  std::strcpy(lf.lfFaceName, "Tahoma");
+  HFONT font = ::CreateFontIndirect(&lf);
+  ASSERT_NE(font, nullptr);
+  planner_->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  EXPECT_EQ(reinterpret_cast<HFONT>(planner_->SendMessage(WM_GETFONT)), font);
+  planner_->DestroyWindow();
+  planner_.reset();
+  LOGFONT back{};
+  EXPECT_EQ(::GetObject(font, sizeof back, &back), static_cast<int>(sizeof back)) << "the font is still there";
+  ::DeleteObject(font);
+  planner_ = std::make_unique<RangePlanner>();  // for the tear-down
+}
+
 TEST_F(PlannerWindowTest, SwitchingTypesAndDates) {
   Make();
   struct Step {

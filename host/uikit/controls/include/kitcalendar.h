@@ -27,7 +27,9 @@ class CKitDateTimeCtrl;
 // appointments onto its days and passes on the keys it does not use.
 class CKitCalendarDropHandler {
  public:
-  virtual ~CKitCalendarDropHandler() = default;
+  // Unlinks the calendar this handler is set on, so that it never reaches a
+  // handler that went first.
+  virtual ~CKitCalendarDropHandler();
   // Whether the dragged data carries appointments the handler reads.
   virtual BOOL IsDropData(COleDataObject* pDataObject) = 0;
   // Whether the handler takes drops now (a read-only planner does not).
@@ -36,6 +38,12 @@ class CKitCalendarDropHandler {
   virtual BOOL OnDropOnDate(COleDataObject* pDataObject, DROPEFFECT dropEffect, const COleDateTime& date) = 0;
   // The window the calendar's keys go on to; null while there is none.
   virtual CWnd* GetKeyTarget() = 0;
+  // The calendar linked with SetPlanner goes: the handler forgets it.
+  virtual void OnCalendarGone(CKitCalendar* /*pCalendar*/) {}
+
+ private:
+  friend class CKitCalendar;
+  CKitCalendar* m_pLinkedCalendar = nullptr;
 };
 
 // The calendar's drop target: drags of the attached planner's appointments.
@@ -109,6 +117,9 @@ class CKitCalendar : public CWnd {
   // dropped on its days.
   BOOL SetPlanner(CKitCalendarDropHandler* pPlanner);
   CKitCalendarDropHandler* GetPlanner() const { return m_pPlanner; }
+  // The handler is let go of: the calendar forgets it (when it is the one
+  // linked).
+  void ForgetPlanner(CKitCalendarDropHandler* pPlanner);
   DROPEFFECT OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
   DROPEFFECT OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, CPoint point);
   void OnDragLeave();

@@ -73,7 +73,24 @@ CKitCalendar::CKitCalendar() {
   SetDate(now);
 }
 
-CKitCalendar::~CKitCalendar() = default;
+CKitCalendarDropHandler::~CKitCalendarDropHandler() {
+  if (m_pLinkedCalendar != nullptr) m_pLinkedCalendar->ForgetPlanner(this);
+}
+
+CKitCalendar::~CKitCalendar() {
+  // The planner linked to it must not reach it any more.
+  if (CKitCalendarDropHandler* planner = m_pPlanner) {
+    m_pPlanner = nullptr;
+    if (planner->m_pLinkedCalendar == this) planner->m_pLinkedCalendar = nullptr;
+    planner->OnCalendarGone(this);
+  }
+}
+
+void CKitCalendar::ForgetPlanner(CKitCalendarDropHandler* pPlanner) {
+  if (pPlanner == nullptr || m_pPlanner != pPlanner) return;
+  m_pPlanner = nullptr;
+  if (pPlanner->m_pLinkedCalendar == this) pPlanner->m_pLinkedCalendar = nullptr;
+}
 
 int CKitCalendar::GetDaysInMonth(int nMonth, int nYear) {
   static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -892,7 +909,9 @@ COLORREF CKitCalendar::GetDateColor(const COleDateTime& date) const {
 }
 
 BOOL CKitCalendar::SetPlanner(CKitCalendarDropHandler* pPlanner) {
+  if (m_pPlanner != pPlanner) ForgetPlanner(m_pPlanner);
   m_pPlanner = pPlanner;
+  if (pPlanner != nullptr) pPlanner->m_pLinkedCalendar = this;
   return m_dropTarget.Register(this);
 }
 

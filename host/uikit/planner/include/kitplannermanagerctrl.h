@@ -163,6 +163,9 @@ class CKitPlannerManagerCtrl : public CWnd, public CKitCalendarDropHandler {
   BOOL IsDropData(COleDataObject* pDataObject) override { return HasAppointmentData(pDataObject); }
   BOOL TakesDrops() override { return !IsReadOnly(); }
   CWnd* GetKeyTarget() override { return this; }
+  void OnCalendarGone(CKitCalendar* pCalendar) override {
+    if (m_pCalendar == pCalendar) m_pCalendar = nullptr;
+  }
   virtual void GetDragScrollRect(CRect& rect);
   virtual BOOL ScrollForDrag(WORD nScrollCode, UINT nPos, BOOL bDoScroll);
   virtual BOOL OnDrop(COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point);

@@ -488,6 +488,8 @@ void CKitPlannerManagerCtrl::OnDateChanged() {
 // ----------------------------------------------------------- calendar link
 
 void CKitPlannerManagerCtrl::SetCalendar(CKitCalendar* pCalendar) {
+  // A calendar let go of no longer passes drops and keys to this control.
+  if (m_pCalendar != nullptr && m_pCalendar != pCalendar) m_pCalendar->ForgetPlanner(this);
   m_pCalendar = pCalendar;
   m_dateFirstCalendar = m_dateLastCalendar = COleDateTime();
   if (pCalendar != nullptr) pCalendar->SetPlanner(this);

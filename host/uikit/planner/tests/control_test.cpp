@@ -59,6 +59,30 @@ TEST_F(PlannerWindowTest, TheOwnersFontOutlivesThePlanner) {
   planner_ = std::make_unique<RangePlanner>();  // for the tear-down
 }
 
+// The planner and its calendar point at each other: whichever goes first,
+// or a calendar replaced by another, leaves the other no pointer to it.
+TEST_F(PlannerWindowTest, ThePlannerAndItsCalendarForgetEachOtherWhenOneGoes) {
+  Make();
+  auto first = std::make_unique<CKitCalendar>();
+  CKitCalendar second;
+  ASSERT_TRUE(first->Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 180), &owner_, 77));
+  ASSERT_TRUE(second.Create(WS_CHILD | WS_VISIBLE, CRect(0, 200, 200, 380), &owner_, 78));
+  planner_->SetCalendar(first.get());
+  EXPECT_EQ(first->GetPlanner(), planner_.get());
+  planner_->SetCalendar(&second);
+  EXPECT_EQ(first->GetPlanner(), nullptr) << "replaced";
+  planner_->SetCalendar(first.get());
+  first->DestroyWindow();
+  first.reset();
+  EXPECT_EQ(planner_->GetCalendar(), nullptr) << "the calendar went first";
+  planner_->SetCalendar(&second);
+  planner_->DestroyWindow();
+  planner_.reset();
+  EXPECT_EQ(second.GetPlanner(), nullptr) << "the planner went first";
+  second.DestroyWindow();
+  planner_ = std::make_unique<RangePlanner>();  // for the tear-down
+}
+
 TEST_F(PlannerWindowTest, SwitchingTypesAndDates) {
   Make();
   struct Step {

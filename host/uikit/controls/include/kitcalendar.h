@@ -38,8 +38,13 @@ class CKitCalendarDropHandler {
   virtual BOOL OnDropOnDate(COleDataObject* pDataObject, DROPEFFECT dropEffect, const COleDateTime& date) = 0;
   // The window the calendar's keys go on to; null while there is none.
   virtual CWnd* GetKeyTarget() = 0;
-  // The calendar linked with SetPlanner goes: the handler forgets it.
+  // The calendar linked with SetPlanner goes, or lets go of this handler:
+  // the handler forgets it.
   virtual void OnCalendarGone(CKitCalendar* /*pCalendar*/) {}
+
+ protected:
+  // The calendar this handler is set on now (one at a time).
+  CKitCalendar* GetLinkedCalendar() const { return m_pLinkedCalendar; }
 
  private:
   friend class CKitCalendar;

@@ -90,6 +90,9 @@ void CKitCalendar::ForgetPlanner(CKitCalendarDropHandler* pPlanner) {
   if (pPlanner == nullptr || m_pPlanner != pPlanner) return;
   m_pPlanner = nullptr;
   if (pPlanner->m_pLinkedCalendar == this) pPlanner->m_pLinkedCalendar = nullptr;
+  // The handler forgets this calendar too. (From the handler's own
+  // destructor this reaches the interface's empty version.)
+  pPlanner->OnCalendarGone(this);
 }
 
 int CKitCalendar::GetDaysInMonth(int nMonth, int nYear) {
@@ -910,6 +913,10 @@ COLORREF CKitCalendar::GetDateColor(const COleDateTime& date) const {
 
 BOOL CKitCalendar::SetPlanner(CKitCalendarDropHandler* pPlanner) {
   if (m_pPlanner != pPlanner) ForgetPlanner(m_pPlanner);
+  // A handler is set on one calendar at a time: another one it was set on
+  // lets go of it.
+  if (pPlanner != nullptr && pPlanner->m_pLinkedCalendar != nullptr && pPlanner->m_pLinkedCalendar != this)
+    pPlanner->m_pLinkedCalendar->ForgetPlanner(pPlanner);
   m_pPlanner = pPlanner;
   if (pPlanner != nullptr) pPlanner->m_pLinkedCalendar = this;
   return m_dropTarget.Register(this);

@@ -319,7 +319,9 @@ void CKitPlannerManagerCtrl::SetDateInterval(const COleDateTime& date1, const CO
     SetRedraw(TRUE);
     if (bRedraw) RedrawNow();
   }
-  m_pCalendar = pCalendar;
+  // Put back only while still linked: the owner may have destroyed or
+  // replaced the calendar when it heard of the type change.
+  if (m_pCalendar == nullptr && pCalendar != nullptr && pCalendar == GetLinkedCalendar()) m_pCalendar = pCalendar;
   OnDateChanged();
 }
 

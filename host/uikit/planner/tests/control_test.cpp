@@ -75,6 +75,18 @@ TEST_F(PlannerWindowTest, ThePlannerAndItsCalendarForgetEachOtherWhenOneGoes) {
   first->DestroyWindow();
   first.reset();
   EXPECT_EQ(planner_->GetCalendar(), nullptr) << "the calendar went first";
+  // Another planner taking the calendar, or the calendar letting go.
+  planner_->SetCalendar(&second);
+  {
+    Planner other;
+    other.SetCalendar(&second);
+    EXPECT_EQ(planner_->GetCalendar(), nullptr) << "taken by another planner";
+    EXPECT_EQ(second.GetPlanner(), &other);
+  }
+  EXPECT_EQ(second.GetPlanner(), nullptr) << "that planner went";
+  planner_->SetCalendar(&second);
+  second.SetPlanner(nullptr);
+  EXPECT_EQ(planner_->GetCalendar(), nullptr) << "let go by the calendar";
   planner_->SetCalendar(&second);
   planner_->DestroyWindow();
   planner_.reset();

@@ -77,14 +77,8 @@ CKitCalendarDropHandler::~CKitCalendarDropHandler() {
   if (m_pLinkedCalendar != nullptr) m_pLinkedCalendar->ForgetPlanner(this);
 }
 
-CKitCalendar::~CKitCalendar() {
-  // The planner linked to it must not reach it any more.
-  if (CKitCalendarDropHandler* planner = m_pPlanner) {
-    m_pPlanner = nullptr;
-    if (planner->m_pLinkedCalendar == this) planner->m_pLinkedCalendar = nullptr;
-    planner->OnCalendarGone(this);
-  }
-}
+// The planner linked to it must not reach it any more.
+CKitCalendar::~CKitCalendar() { ForgetPlanner(m_pPlanner); }
 
 void CKitCalendar::ForgetPlanner(CKitCalendarDropHandler* pPlanner) {
   if (pPlanner == nullptr || m_pPlanner != pPlanner) return;

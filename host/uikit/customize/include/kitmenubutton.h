@@ -38,6 +38,9 @@ class CKitMenuButton : public CKitButton {
  protected:
   // The width of the arrow strip at the right of the face.
   static int ArrowStripWidth();
+  // Whether a press at the point is a plain button's: the left part of a
+  // split button.
+  BOOL IsOnPlainPart(CPoint point) const;
 
   BOOL m_bMenuOpen = FALSE;
   BOOL m_bMenuTriggered = FALSE;

@@ -57,16 +57,11 @@ void CKitMenuButton::OnLButtonDown(UINT nFlags, CPoint point) {
     return;
   }
   m_bMenuTriggered = TRUE;
-  if (m_bSplitClick) {
-    CRect strip;
-    GetClientRect(strip);
-    strip.left = strip.right - ArrowStripWidth();
-    if (!strip.PtInRect(point)) {
-      m_bMenuTriggered = FALSE;
-      m_nMenuResult = 0;
-      CKitButton::OnLButtonDown(nFlags, point);
-      return;
-    }
+  if (IsOnPlainPart(point)) {
+    m_bMenuTriggered = FALSE;
+    m_nMenuResult = 0;
+    CKitButton::OnLButtonDown(nFlags, point);
+    return;
   }
   SetFocus();
   OnShowMenu();
@@ -106,16 +101,19 @@ void CKitMenuButton::OnLButtonDblClk(UINT nFlags, CPoint point) {
   // The second press of a double click is a press: where a press opens the
   // menu it does so again (with no menu, nothing shows and nothing is sent);
   // the left part of a split button is a plain button's.
-  if (m_bSplitClick) {
-    CRect strip;
-    GetClientRect(strip);
-    strip.left = strip.right - ArrowStripWidth();
-    if (!strip.PtInRect(point)) {
-      CKitButton::OnLButtonDblClk(nFlags, point);
-      return;
-    }
+  if (IsOnPlainPart(point)) {
+    CKitButton::OnLButtonDblClk(nFlags, point);
+    return;
   }
   OnLButtonDown(nFlags, point);
+}
+
+BOOL CKitMenuButton::IsOnPlainPart(CPoint point) const {
+  if (!m_bSplitClick) return FALSE;
+  CRect strip;
+  GetClientRect(strip);
+  strip.left = strip.right - ArrowStripWidth();
+  return !strip.PtInRect(point);
 }
 
 void CKitMenuButton::OnKeyDown(UINT nChar, UINT, UINT) {

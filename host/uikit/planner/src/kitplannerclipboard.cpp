@@ -474,12 +474,12 @@ DROPEFFECT CKitPlannerDropTarget::OnDragScroll(CWnd*, DWORD dwKeyState, CPoint p
   if (m_pPlanner == nullptr) return DROPEFFECT_NONE;
   // Nothing can be dropped on a read-only planner, nor anything but its
   // appointments: the band does not scroll or offer a move for them.
+  // The drag's data is read from the object the drag holds (each enter and
+  // move is handed a wrapper of it that lives only for that call).
+  COleDataObject data;
+  if (m_lpDataObject != nullptr) data.Attach(m_lpDataObject, FALSE);
   if (m_pPlanner->IsReadOnly()) return DROPEFFECT_NONE;
-  if (m_lpDataObject != nullptr) {
-    COleDataObject data;
-    data.Attach(m_lpDataObject, FALSE);
-    if (!CKitPlannerManagerCtrl::HasAppointmentData(&data)) return DROPEFFECT_NONE;
-  }
+  if (m_lpDataObject != nullptr && !CKitPlannerManagerCtrl::HasAppointmentData(&data)) return DROPEFFECT_NONE;
   const DROPEFFECT answer = m_pPlanner->OnDragScroll(dwKeyState, point);
   if (answer != DROPEFFECT_SCROLL) return answer;
   CRect rect;
@@ -500,14 +500,9 @@ DROPEFFECT CKitPlannerDropTarget::OnDragScroll(CWnd*, DWORD dwKeyState, CPoint p
     dwScroll = w;
     if (!m_pPlanner->ScrollForDrag(w, 0, FALSE)) dwScroll = 0xFFFF;
   }
-  // Coming into the zone repeats the enter with the drag's data, read again
-  // from the object the drag holds (each enter and move is handed a wrapper
-  // of it that lives only for that call).
-  if (dwScroll != 0xFFFF && m_dwLastScroll == 0xFFFF && m_lpDataObject != nullptr) {
-    COleDataObject data;
-    data.Attach(m_lpDataObject, FALSE);
+  // Coming into the zone repeats the enter with the drag's data.
+  if (dwScroll != 0xFFFF && m_dwLastScroll == 0xFFFF && m_lpDataObject != nullptr)
     m_pPlanner->OnDragEnter(&data, dwKeyState, point);
-  }
   if (dwScroll == 0xFFFF) {
     m_dwLastScroll = 0xFFFF;
     return DROPEFFECT_NONE;

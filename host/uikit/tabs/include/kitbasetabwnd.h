@@ -315,9 +315,9 @@ class CKitBaseTabWnd : public CWnd, public CKitTabStrip {
 
   // Activates a tab the user pressed; FALSE when the owner vetoed.
   BOOL ActivateByUser(int iTab);
-  // A tab a drag over it brings forward (the tab drop target's): activated,
-  // the owners told once.
-  BOOL ActivateByDrag(int iTab);
+  // Activates a tab (pressed, or brought forward by a drag over it) and tells
+  // the owners once; FALSE when the owner vetoed.
+  BOOL ActivateAndTell(int iTab);
   friend class CKitTabDropTarget;
   static BOOL IsMDIClientArea(CWnd* pWnd);
 

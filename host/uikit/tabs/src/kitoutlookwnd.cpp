@@ -904,7 +904,7 @@ DROPEFFECT CKitOutlookWnd::OnDragOver(COleDataObject* pDataObject, DWORD dwKeySt
   const int iTab = GetTabFromPoint(point);
   if (iTab < 0) return DROPEFFECT_NONE;
   // A page the drag brought forward is a change the owners hear of.
-  if (iTab != m_iActiveTab) ActivateByDrag(iTab);
+  if (iTab != m_iActiveTab) ActivateAndTell(iTab);
   return (dwKeyState & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
 }
 

@@ -31,27 +31,23 @@ END_MESSAGE_MAP()
 
 // ------------------------------------------------------------------ presses
 
-BOOL CKitBaseTabWnd::ActivateByDrag(int iTab) {
-  // The owners hear of it once, whether or not this window's activation
-  // tells them itself.
+BOOL CKitBaseTabWnd::ActivateAndTell(int iTab) {
+  // Once, whether or not this window's activation tells them itself.
   m_bActiveTabChangeSent = FALSE;
-  if (!SetActiveTab(iTab)) return FALSE;
+  if (!SetActiveTab(iTab)) {
+    m_bActiveTabChangeSent = TRUE;
+    return FALSE;
+  }
   if (!m_bActiveTabChangeSent) FireChangeActiveTab(m_iActiveTab);
   return TRUE;
 }
 
 BOOL CKitBaseTabWnd::ActivateByUser(int iTab) {
   m_iPrevActiveTab = m_iActiveTab;
-  m_bActiveTabChangeSent = FALSE;
   m_bUserSelectedTab = TRUE;
-  if (!SetActiveTab(iTab)) {
-    m_bUserSelectedTab = FALSE;
-    m_bActiveTabChangeSent = TRUE;
-    return FALSE;
-  }
+  const BOOL done = ActivateAndTell(iTab);
   m_bUserSelectedTab = FALSE;
-  if (!m_bActiveTabChangeSent) FireChangeActiveTab(m_iActiveTab);
-  return TRUE;
+  return done;
 }
 
 void CKitBaseTabWnd::OnLButtonDown(UINT nFlags, CPoint point) {
@@ -402,7 +398,7 @@ DROPEFFECT CKitTabDropTarget::OnDragOver(CWnd*, COleDataObject* pDataObject, DWO
   if (Accepts(pDataObject)) return m_pOwner->OnDragOver(pDataObject, dwKeyState, point);
   // Anything else dragged over a tab brings that tab to the front.
   const int under = m_pOwner->GetTabFromPoint(point);
-  if (under >= 0 && under != m_pOwner->GetActiveTab()) m_pOwner->ActivateByDrag(under);
+  if (under >= 0 && under != m_pOwner->GetActiveTab()) m_pOwner->ActivateAndTell(under);
   return DROPEFFECT_NONE;
 }
 
